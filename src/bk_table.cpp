@@ -1,0 +1,3 @@
+#include "bk.h"
+
+const TestCase TESTS[TEST_COUNT] = {};

@@ -1,0 +1,333 @@
+#include "board.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+
+const int MATERIAL[16] = {0, 100, 320, 330, 500, 900, 20000};
+
+namespace {
+// White tables as printed from White's side: first row is rank 8.
+constexpr int WHITE_TABLES[7][64] = {
+    {},
+    {0,  0,  0,  0,   0,   0,  0,  0,  50, 50, 50,  50, 50, 50,  50, 50, 10, 10, 20, 30, 30, 20,
+     10, 10, 5,  5,   10,  25, 25, 10, 5,  5,  0,   0,  0,  20,  20, 0,  0,  0,  5,  -5, -10, 0,
+     0,  -10, -5, 5,  5,  10, 10, -20, -20, 10, 10, 5,  0,  0,  0,  0,  0,  0,  0,  0},
+    {-50, -40, -30, -30, -30, -30, -40, -50, -40, -20, 0,   0,   0,   0,   -20, -40,
+     -30, 0,   10,  15,  15,  10,  0,   -30, -30, 5,   15,  20,  20,  15,  5,   -30,
+     -30, 0,   15,  20,  20,  15,  0,   -30, -30, 5,   10,  15,  15,  10,  5,   -30,
+     -40, -20, 0,   5,   5,   0,   -20, -40, -50, -40, -30, -30, -30, -30, -40, -50},
+    {-20, -10, -10, -10, -10, -10, -10, -20, -10, 0,   0,   0,   0,   0,   0,   -10,
+     -10, 0,   5,   10,  10,  5,   0,   -10, -10, 5,   5,   10,  10,  5,   5,   -10,
+     -10, 0,   10,  10,  10,  10,  0,   -10, -10, 10,  10,  10,  10,  10,  10,  -10,
+     -10, 5,   0,   0,   0,   0,   5,   -10, -20, -10, -10, -10, -10, -10, -10, -20},
+    {0,  0, 0, 0, 0, 0, 0, 0,  5,  10, 10, 10, 10, 10, 10, 5,  -5, 0, 0, 0, 0, 0,
+     0,  -5, -5, 0, 0, 0, 0, 0, 0, -5, -5, 0,  0,  0,  0,  0,  0,  -5, -5, 0, 0, 0,
+     0,  0,  0, -5, -5, 0, 0, 0, 0, 0, 0, -5, 0,  0,  0,  5,  5,  0,  0,  0},
+    {-20, -10, -10, -5, -5, -10, -10, -20, -10, 0,   0,   0,   0,   0,   0,   -10,
+     -10, 0,   5,   5,  5,  5,   0,   -10, -5,  0,   5,   5,   5,   5,   0,   -5,
+     0,   0,   5,   5,  5,  5,   0,   -5,  -10, 5,   5,   5,   5,   5,   0,   -10,
+     -10, 0,   5,   0,  0,  0,   0,   -10, -20, -10, -10, -5,  -5,  -10, -10, -20},
+    {-30, -40, -40, -50, -50, -40, -40, -30, -30, -40, -40, -50, -50, -40, -40, -30,
+     -30, -40, -40, -50, -50, -40, -40, -30, -30, -40, -40, -50, -50, -40, -40, -30,
+     -20, -30, -30, -40, -40, -30, -30, -20, -10, -20, -20, -20, -20, -20, -20, -10,
+     20,  20,  0,   0,   0,   0,   20,  20,  20,  30,  10,  0,   0,   10,  30,  20},
+};
+
+// White value at square s is the printed row (7 - rank); black mirrors ranks (s ^ 56).
+constexpr std::array<SquareTable, 32> make_position_tables() {
+    std::array<SquareTable, 32> p{};
+    for (int kind = PAWN; kind <= KING; kind++) {
+        for (int s = 0; s < 64; s++) {
+            int printed = (7 - s / 8) * 8 + s % 8;
+            p[WHITE | kind][s] = WHITE_TABLES[kind][printed];
+            p[BLACK | kind][s ^ 56] = WHITE_TABLES[kind][printed];
+        }
+    }
+    return p;
+}
+
+// Member pointer per piece code, so board_set reaches a piece bitboard without branching.
+using BoardBB = bb_t Board::*;
+constexpr std::array<BoardBB, 32> make_members() {
+    std::array<BoardBB, 32> m{};
+    for (int p = 0; p < 32; p++) m[p] = &Board::all; // non-pieces never reach a lookup
+    m[WHITE | PAWN] = &Board::white_pawns;
+    m[BLACK | PAWN] = &Board::black_pawns;
+    m[WHITE | KNIGHT] = &Board::white_knights;
+    m[BLACK | KNIGHT] = &Board::black_knights;
+    m[WHITE | BISHOP] = &Board::white_bishops;
+    m[BLACK | BISHOP] = &Board::black_bishops;
+    m[WHITE | ROOK] = &Board::white_rooks;
+    m[BLACK | ROOK] = &Board::black_rooks;
+    m[WHITE | QUEEN] = &Board::white_queens;
+    m[BLACK | QUEEN] = &Board::black_queens;
+    m[WHITE | KING] = &Board::white_kings;
+    m[BLACK | KING] = &Board::black_kings;
+    return m;
+}
+constexpr std::array<BoardBB, 32> PIECE_MEMBERS = make_members();
+
+// Pawns and kings enter pawn_hash; indexed by piece code.
+constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
+    std::array<uint64_t, 32> m{};
+    m[WHITE | PAWN] = m[BLACK | PAWN] = m[WHITE | KING] = m[BLACK | KING] = ~0ULL;
+    return m;
+}
+constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
+} // namespace
+
+constexpr std::array<SquareTable, 32> POSITION = make_position_tables();
+const SquareTable &POSITION_WHITE_PAWN = POSITION[WHITE | PAWN];
+const SquareTable &POSITION_WHITE_KNIGHT = POSITION[WHITE | KNIGHT];
+const SquareTable &POSITION_WHITE_BISHOP = POSITION[WHITE | BISHOP];
+const SquareTable &POSITION_WHITE_ROOK = POSITION[WHITE | ROOK];
+const SquareTable &POSITION_WHITE_QUEEN = POSITION[WHITE | QUEEN];
+const SquareTable &POSITION_WHITE_KING = POSITION[WHITE | KING];
+const SquareTable &POSITION_BLACK_PAWN = POSITION[BLACK | PAWN];
+const SquareTable &POSITION_BLACK_KNIGHT = POSITION[BLACK | KNIGHT];
+const SquareTable &POSITION_BLACK_BISHOP = POSITION[BLACK | BISHOP];
+const SquareTable &POSITION_BLACK_ROOK = POSITION[BLACK | ROOK];
+const SquareTable &POSITION_BLACK_QUEEN = POSITION[BLACK | QUEEN];
+const SquareTable &POSITION_BLACK_KING = POSITION[BLACK | KING];
+
+uint64_t HASH_PIECE[32][64];
+uint64_t (&HASH_WHITE_PAWN)[64] = HASH_PIECE[WHITE | PAWN];
+uint64_t (&HASH_BLACK_PAWN)[64] = HASH_PIECE[BLACK | PAWN];
+uint64_t (&HASH_WHITE_KNIGHT)[64] = HASH_PIECE[WHITE | KNIGHT];
+uint64_t (&HASH_BLACK_KNIGHT)[64] = HASH_PIECE[BLACK | KNIGHT];
+uint64_t (&HASH_WHITE_BISHOP)[64] = HASH_PIECE[WHITE | BISHOP];
+uint64_t (&HASH_BLACK_BISHOP)[64] = HASH_PIECE[BLACK | BISHOP];
+uint64_t (&HASH_WHITE_ROOK)[64] = HASH_PIECE[WHITE | ROOK];
+uint64_t (&HASH_BLACK_ROOK)[64] = HASH_PIECE[BLACK | ROOK];
+uint64_t (&HASH_WHITE_QUEEN)[64] = HASH_PIECE[WHITE | QUEEN];
+uint64_t (&HASH_BLACK_QUEEN)[64] = HASH_PIECE[BLACK | QUEEN];
+uint64_t (&HASH_WHITE_KING)[64] = HASH_PIECE[WHITE | KING];
+uint64_t (&HASH_BLACK_KING)[64] = HASH_PIECE[BLACK | KING];
+uint64_t HASH_CASTLE[16];
+uint64_t HASH_EP[8];
+uint64_t HASH_COLOR;
+
+bb_t *board_piece_bb(Board *board, int piece) { return &(board->*PIECE_MEMBERS[piece]); }
+
+void board_clear(Board *board) {
+    std::memset(board, 0, sizeof(Board));
+    board->castle = CASTLE_ALL;
+}
+
+void board_set(Board *board, int square, int piece) {
+    int old = board->squares[square];
+    board->squares[square] = piece;
+    bb_t bit = 1ULL << square;
+    if (old != EMPTY) {
+        board->all &= ~bit;
+        if (old & BLACK) {
+            board->black &= ~bit;
+            board->black_material -= MATERIAL[old & 0x0F];
+            board->black_position -= POSITION[old][square];
+        } else {
+            board->white &= ~bit;
+            board->white_material -= MATERIAL[old & 0x0F];
+            board->white_position -= POSITION[old][square];
+        }
+        board->*PIECE_MEMBERS[old] &= ~bit;
+        uint64_t key = HASH_PIECE[old][square];
+        board->hash ^= key;
+        board->pawn_hash ^= key & PAWN_KEY_MASK[old];
+    }
+    if (piece != EMPTY) {
+        board->all |= bit;
+        if (piece & BLACK) {
+            board->black |= bit;
+            board->black_material += MATERIAL[piece & 0x0F];
+            board->black_position += POSITION[piece][square];
+        } else {
+            board->white |= bit;
+            board->white_material += MATERIAL[piece & 0x0F];
+            board->white_position += POSITION[piece][square];
+        }
+        board->*PIECE_MEMBERS[piece] |= bit;
+        uint64_t key = HASH_PIECE[piece][square];
+        board->hash ^= key;
+        board->pawn_hash ^= key & PAWN_KEY_MASK[piece];
+    }
+}
+
+void board_reset(Board *board) {
+    static const int BACK_RANK[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+    board_clear(board);
+    for (int f = 0; f < 8; f++) {
+        board_set(board, 8 + f, WHITE | PAWN);
+        board_set(board, 48 + f, BLACK | PAWN);
+        board_set(board, f, WHITE | BACK_RANK[f]);
+        board_set(board, 56 + f, BLACK | BACK_RANK[f]);
+    }
+}
+
+namespace {
+constexpr char PIECE_LETTERS[] = ".PNBRQK";
+
+char piece_char(int piece) {
+    if (piece == EMPTY) return '.';
+    char c = PIECE_LETTERS[piece & 0x0F];
+    return (piece & BLACK) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int piece_from_char(char c) {
+    switch (c) {
+    case 'P': return WHITE | PAWN;
+    case 'N': return WHITE | KNIGHT;
+    case 'B': return WHITE | BISHOP;
+    case 'R': return WHITE | ROOK;
+    case 'Q': return WHITE | QUEEN;
+    case 'K': return WHITE | KING;
+    case 'p': return BLACK | PAWN;
+    case 'n': return BLACK | KNIGHT;
+    case 'b': return BLACK | BISHOP;
+    case 'r': return BLACK | ROOK;
+    case 'q': return BLACK | QUEEN;
+    case 'k': return BLACK | KING;
+    default: return EMPTY;
+    }
+}
+
+void xor_keys(Board *board, uint64_t key) {
+    board->hash ^= key;
+    board->pawn_hash ^= key;
+}
+} // namespace
+
+void board_print(const Board *board) {
+    for (int r = 7; r >= 0; r--) {
+        for (int f = 0; f < 8; f++) std::putchar(piece_char(board->squares[r * 8 + f]));
+        std::putchar('\n');
+    }
+    std::putchar('\n');
+}
+
+int board_load_fen_checked(Board *board, const char *fen) {
+    board_clear(board);
+    // 1. Placement. A piece or digit that would run past file h, or a rank
+    // below rank 1, stops loading before anything is written off the board.
+    int rank = 7, file = 0;
+    const char *p = fen;
+    for (;; p++) {
+        char c = *p;
+        int piece = piece_from_char(c);
+        if (piece != EMPTY) {
+            if (file > 7 || rank < 0) return 0;
+            board_set(board, rank * 8 + file, piece);
+            file++;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8) return 0;
+        } else if (c == '/') {
+            if (--rank < 0) return 0;
+            file = 0;
+        } else if (c == ' ') {
+            if (rank != 0 || file != 8) return 0;
+            break;
+        } else {
+            return 0;
+        }
+    }
+    // 2. Side to move.
+    p++;
+    if (*p == 'w') {
+        board->color = WHITE;
+    } else if (*p == 'b') {
+        board->color = BLACK;
+        xor_keys(board, HASH_COLOR);
+    } else {
+        return 0;
+    }
+    // 3. Castling rights, two characters after the side letter. A bad character
+    // keeps the rights read so far, with their key term applied, and stops.
+    board->castle = 0;
+    int ok = 1;
+    if (p[1] != '\0') {
+        for (p += 2; *p && *p != ' ' && *p != '-'; p++) {
+            if (*p == 'K') board->castle |= CASTLE_WHITE_KING;
+            else if (*p == 'Q') board->castle |= CASTLE_WHITE_QUEEN;
+            else if (*p == 'k') board->castle |= CASTLE_BLACK_KING;
+            else if (*p == 'q') board->castle |= CASTLE_BLACK_QUEEN;
+            else {
+                ok = 0;
+                break;
+            }
+        }
+    } else {
+        ok = 0;
+        p++;
+    }
+    xor_keys(board, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
+    if (!ok) return 0;
+    // 4. En-passant square: the text after the first space that follows the castling field.
+    while (*p && *p != ' ') p++;
+    if (*p != ' ') return 0;
+    p++;
+    if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
+        int f = p[0] - 'a';
+        board->ep = 1ULL << ((p[1] - '1') * 8 + f);
+        xor_keys(board, HASH_EP[f]);
+    }
+    return 1;
+}
+
+void board_load_fen(Board *board, const char *fen) { board_load_fen_checked(board, fen); }
+
+void board_to_fen(const Board *board, char *text) {
+    char *t = text;
+    for (int r = 7; r >= 0; r--) {
+        int empty = 0;
+        for (int f = 0; f < 8; f++) {
+            int piece = board->squares[r * 8 + f];
+            if (piece == EMPTY) {
+                empty++;
+                continue;
+            }
+            if (empty) *t++ = static_cast<char>('0' + empty);
+            empty = 0;
+            *t++ = piece_char(piece);
+        }
+        if (empty) *t++ = static_cast<char>('0' + empty);
+        if (r) *t++ = '/';
+    }
+    *t++ = ' ';
+    *t++ = board->color ? 'b' : 'w';
+    *t++ = ' ';
+    if (!board->castle) *t++ = '-';
+    if (board->castle & CASTLE_WHITE_KING) *t++ = 'K';
+    if (board->castle & CASTLE_WHITE_QUEEN) *t++ = 'Q';
+    if (board->castle & CASTLE_BLACK_KING) *t++ = 'k';
+    if (board->castle & CASTLE_BLACK_QUEEN) *t++ = 'q';
+    *t++ = ' ';
+    if (board->ep) {
+        int sq = std::countr_zero(board->ep);
+        *t++ = static_cast<char>('a' + sq % 8);
+        *t++ = static_cast<char>('1' + sq / 8);
+    } else {
+        *t++ = '-';
+    }
+    std::strcpy(t, " 0 1");
+}
+
+int board_is_consistent(const Board *board) {
+    Board fresh;
+    board_clear(&fresh);
+    for (int sq = 0; sq < 64; sq++) {
+        int piece = board->squares[sq];
+        if (piece != EMPTY && ((piece & 0x0F) < PAWN || (piece & 0x0F) > KING || (piece & ~0x1F)))
+            return 0;
+        board_set(&fresh, sq, piece);
+    }
+    fresh.color = board->color;
+    fresh.castle = board->castle;
+    fresh.ep = board->ep;
+    if (board->color) xor_keys(&fresh, HASH_COLOR);
+    xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle & 15]);
+    if (board->ep) xor_keys(&fresh, HASH_EP[std::countr_zero(board->ep) & 7]);
+    return board_equal(&fresh, board);
+}
+
+int board_equal(const Board *a, const Board *b) { return std::memcmp(a, b, sizeof(Board)) == 0; }

@@ -1,0 +1,126 @@
+#pragma once
+// The position record: a piece code per square, bitboards, incremental
+// material and piece-square sums and two hash keys, all kept in step by
+// board_set. Also FEN loading and the constant value tables.
+
+#include <array>
+#include <cstdint>
+
+using bb_t = uint64_t;
+
+// Piece kinds (bits 0..3) and colours (bit 4); a piece is colour | kind.
+constexpr int EMPTY = 0;
+constexpr int PAWN = 1;
+constexpr int KNIGHT = 2;
+constexpr int BISHOP = 3;
+constexpr int ROOK = 4;
+constexpr int QUEEN = 5;
+constexpr int KING = 6;
+constexpr int WHITE = 0x00;
+constexpr int BLACK = 0x10;
+
+constexpr int CASTLE_WHITE_KING = 1;
+constexpr int CASTLE_WHITE_QUEEN = 2;
+constexpr int CASTLE_BLACK_KING = 4;
+constexpr int CASTLE_BLACK_QUEEN = 8;
+constexpr int CASTLE_ALL = 15;
+
+struct Board {
+    int32_t squares[64];
+    int32_t color;
+    int32_t castle;
+    int32_t white_material;
+    int32_t black_material;
+    int32_t white_position;
+    int32_t black_position;
+    bb_t ep;
+    bb_t all;
+    bb_t white;
+    bb_t black;
+    bb_t white_pawns;
+    bb_t black_pawns;
+    bb_t white_knights;
+    bb_t black_knights;
+    bb_t white_bishops;
+    bb_t black_bishops;
+    bb_t white_rooks;
+    bb_t black_rooks;
+    bb_t white_queens;
+    bb_t black_queens;
+    bb_t white_kings;
+    bb_t black_kings;
+    uint64_t hash;
+    uint64_t pawn_hash;
+};
+
+// Material value of each kind, indexed by kind (EMPTY and codes above KING are 0).
+extern const int MATERIAL[16];
+
+// Piece-square tables indexed by piece code (colour | kind) and square; rows
+// of codes that are no piece are all zero. Higher is better for the owner.
+using SquareTable = std::array<int, 64>;
+extern const std::array<SquareTable, 32> POSITION;
+extern const SquareTable &POSITION_WHITE_PAWN;
+extern const SquareTable &POSITION_WHITE_KNIGHT;
+extern const SquareTable &POSITION_WHITE_BISHOP;
+extern const SquareTable &POSITION_WHITE_ROOK;
+extern const SquareTable &POSITION_WHITE_QUEEN;
+extern const SquareTable &POSITION_WHITE_KING;
+extern const SquareTable &POSITION_BLACK_PAWN;
+extern const SquareTable &POSITION_BLACK_KNIGHT;
+extern const SquareTable &POSITION_BLACK_BISHOP;
+extern const SquareTable &POSITION_BLACK_ROOK;
+extern const SquareTable &POSITION_BLACK_QUEEN;
+extern const SquareTable &POSITION_BLACK_KING;
+
+// Hash keys, filled once by bb_init. HASH_PIECE is indexed by piece code and
+// square (rows of non-pieces stay 0); the named tables are its rows.
+extern uint64_t HASH_PIECE[32][64];
+extern uint64_t (&HASH_WHITE_PAWN)[64];
+extern uint64_t (&HASH_BLACK_PAWN)[64];
+extern uint64_t (&HASH_WHITE_KNIGHT)[64];
+extern uint64_t (&HASH_BLACK_KNIGHT)[64];
+extern uint64_t (&HASH_WHITE_BISHOP)[64];
+extern uint64_t (&HASH_BLACK_BISHOP)[64];
+extern uint64_t (&HASH_WHITE_ROOK)[64];
+extern uint64_t (&HASH_BLACK_ROOK)[64];
+extern uint64_t (&HASH_WHITE_QUEEN)[64];
+extern uint64_t (&HASH_BLACK_QUEEN)[64];
+extern uint64_t (&HASH_WHITE_KING)[64];
+extern uint64_t (&HASH_BLACK_KING)[64];
+extern uint64_t HASH_CASTLE[16];
+extern uint64_t HASH_EP[8];
+extern uint64_t HASH_COLOR;
+
+// Returns the address of the piece bitboard of `piece` (colour | kind, 1..22).
+bb_t *board_piece_bb(Board *board, int piece);
+
+// Makes every field 0, then castle = CASTLE_ALL: an empty board, white to move.
+void board_clear(Board *board);
+
+// Puts `piece` (or EMPTY) on `square`, updating bitboards, sums and both keys.
+// Touches only piece terms; colour, castle and ep are the caller's business.
+void board_set(Board *board, int square, int piece);
+
+// Sets the starting position (hash 0x9dc81a670557d675).
+void board_reset(Board *board);
+
+// Prints the position as eight lines, rank 8 first, then an empty line.
+void board_print(const Board *board);
+
+// Loads the first four FEN fields into `board`, stopping at the first
+// unusable character with what was read so far (keys always consistent).
+void board_load_fen(Board *board, const char *fen);
+
+// Loads like board_load_fen; returns 1 when the four fields were complete.
+int board_load_fen_checked(Board *board, const char *fen);
+
+// Writes the position as FEN (counters "0 1") into `text` (at least 100 chars).
+void board_to_fen(const Board *board, char *text);
+
+// Returns 1 when every derived field (bitboards, sums, keys) matches the
+// squares, colour, castle and ep: the consistency check used around make/unmake.
+int board_is_consistent(const Board *board);
+
+// Returns 1 when the two boards are equal in every field.
+int board_equal(const Board *a, const Board *b);

@@ -1,0 +1,3 @@
+#include "book.h"
+
+int book_move(Board *, Move *) { return 0; }

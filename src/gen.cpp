@@ -1,0 +1,292 @@
+#include "gen.h"
+
+#include <bit>
+
+#include "bb.h"
+#include "move.h"
+
+namespace {
+constexpr bb_t RANK_1 = 0x00000000000000FFULL;
+constexpr bb_t RANK_4 = 0x00000000FF000000ULL;
+constexpr bb_t RANK_5 = 0x000000FF00000000ULL;
+constexpr bb_t RANK_8 = 0xFF00000000000000ULL;
+// Wrap-around guards for the diagonal pawn shifts: drop the file a shift
+// would have carried in from the opposite edge.
+constexpr bb_t NOT_H_FILE_UP = 0x7F7F7F7F7F7F7F00ULL;
+constexpr bb_t NOT_A_FILE_UP = 0xFEFEFEFEFEFEFE00ULL;
+constexpr bb_t NOT_A_FILE_DOWN = 0x00FEFEFEFEFEFEFEULL;
+constexpr bb_t NOT_H_FILE_DOWN = 0x007F7F7F7F7F7F7FULL;
+
+inline Move *put(Move *m, int src, int dst, int promotion = 0) {
+    m->src = static_cast<uint8_t>(src);
+    m->dst = static_cast<uint8_t>(dst);
+    m->promotion = static_cast<uint8_t>(promotion);
+    return m + 1;
+}
+
+// Targets of a pawn set; `delta` is dst - src. Last-rank targets give the
+// four promotions (queen, rook, bishop, knight) when `promote` is set.
+inline Move *emit_pawn_set(Move *m, bb_t targets, int delta, bb_t last_rank, bool promote) {
+    while (targets) {
+        int dst = std::countr_zero(targets);
+        targets &= targets - 1;
+        int src = dst - delta;
+        if (promote && ((1ULL << dst) & last_rank)) {
+            m = put(m, src, dst, QUEEN);
+            m = put(m, src, dst, ROOK);
+            m = put(m, src, dst, BISHOP);
+            m = put(m, src, dst, KNIGHT);
+        } else {
+            m = put(m, src, dst);
+        }
+    }
+    return m;
+}
+
+inline Move *emit_targets(Move *m, int src, bb_t targets) {
+    while (targets) {
+        m = put(m, src, std::countr_zero(targets));
+        targets &= targets - 1;
+    }
+    return m;
+}
+
+template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
+    if constexpr (KIND == KNIGHT) return BB_KNIGHT[sq];
+    else if constexpr (KIND == BISHOP) return bb_bishop(sq, occ);
+    else if constexpr (KIND == ROOK) return bb_rook(sq, occ);
+    else if constexpr (KIND == QUEEN) return bb_queen(sq, occ);
+    else return BB_KING[sq];
+}
+
+template <int KIND> inline Move *emit_piece(Move *m, bb_t sources, bb_t targets, bb_t occ) {
+    while (sources) {
+        int src = std::countr_zero(sources);
+        sources &= sources - 1;
+        m = emit_targets(m, src, piece_attacks<KIND>(src, occ) & targets);
+    }
+    return m;
+}
+
+template <int COLOR> inline bb_t pieces(const Board *b, int kind) {
+    return *board_piece_bb(const_cast<Board *>(b), COLOR | kind);
+}
+
+template <int COLOR> Move *pawn_moves(const Board *b, Move *m) {
+    bb_t empty = ~b->all;
+    if constexpr (COLOR == WHITE) {
+        bb_t p = b->white_pawns, enemy = b->black | b->ep;
+        bb_t single = (p << 8) & empty;
+        bb_t dbl = (single << 8) & empty & RANK_4;
+        m = emit_pawn_set(m, single, 8, RANK_8, true);
+        m = emit_pawn_set(m, dbl, 16, RANK_8, false);
+        m = emit_pawn_set(m, (p << 7) & enemy & NOT_H_FILE_UP, 7, RANK_8, true);
+        m = emit_pawn_set(m, (p << 9) & enemy & NOT_A_FILE_UP, 9, RANK_8, true);
+    } else {
+        bb_t p = b->black_pawns, enemy = b->white | b->ep;
+        bb_t single = (p >> 8) & empty;
+        bb_t dbl = (single >> 8) & empty & RANK_5;
+        m = emit_pawn_set(m, single, -8, RANK_1, true);
+        m = emit_pawn_set(m, dbl, -16, RANK_1, false);
+        m = emit_pawn_set(m, (p >> 7) & enemy & NOT_A_FILE_DOWN, -7, RANK_1, true);
+        m = emit_pawn_set(m, (p >> 9) & enemy & NOT_H_FILE_DOWN, -9, RANK_1, true);
+    }
+    return m;
+}
+
+template <int COLOR> Move *pawn_attacks_against(const Board *b, Move *m, bb_t mask) {
+    if constexpr (COLOR == WHITE) {
+        bb_t p = b->white_pawns;
+        m = emit_pawn_set(m, (p << 7) & NOT_H_FILE_UP & mask, 7, 0, false);
+        m = emit_pawn_set(m, (p << 9) & NOT_A_FILE_UP & mask, 9, 0, false);
+    } else {
+        bb_t p = b->black_pawns;
+        m = emit_pawn_set(m, (p >> 7) & NOT_A_FILE_DOWN & mask, -7, 0, false);
+        m = emit_pawn_set(m, (p >> 9) & NOT_H_FILE_DOWN & mask, -9, 0, false);
+    }
+    return m;
+}
+
+template <int COLOR> Move *attacks_against(const Board *b, Move *m, bb_t mask) {
+    m = pawn_attacks_against<COLOR>(b, m, mask);
+    m = emit_piece<KNIGHT>(m, pieces<COLOR>(b, KNIGHT), mask, b->all);
+    m = emit_piece<BISHOP>(m, pieces<COLOR>(b, BISHOP), mask, b->all);
+    m = emit_piece<ROOK>(m, pieces<COLOR>(b, ROOK), mask, b->all);
+    m = emit_piece<QUEEN>(m, pieces<COLOR>(b, QUEEN), mask, b->all);
+    return emit_piece<KING>(m, pieces<COLOR>(b, KING), mask, b->all);
+}
+
+// Pawn attack sets of a whole colour, by the same shifts as the generator.
+template <int COLOR> inline bb_t pawn_attack_set_7(bb_t p) {
+    return COLOR == WHITE ? (p << 7) & NOT_H_FILE_UP : (p >> 7) & NOT_A_FILE_DOWN;
+}
+template <int COLOR> inline bb_t pawn_attack_set_9(bb_t p) {
+    return COLOR == WHITE ? (p << 9) & NOT_A_FILE_UP : (p >> 9) & NOT_H_FILE_DOWN;
+}
+
+// Counts the moves attacks_against<COLOR> would write. A mask of one square
+// (a king) is the common case: attackers are found from the square outward.
+template <int COLOR> int count_attacks(const Board *b, bb_t mask) {
+    constexpr int THEM = COLOR ^ BLACK;
+    (void)THEM;
+    bb_t p = pieces<COLOR>(b, PAWN);
+    bb_t n = pieces<COLOR>(b, KNIGHT), bi = pieces<COLOR>(b, BISHOP);
+    bb_t r = pieces<COLOR>(b, ROOK), q = pieces<COLOR>(b, QUEEN), k = pieces<COLOR>(b, KING);
+    int count = std::popcount(pawn_attack_set_7<COLOR>(p) & mask) +
+                std::popcount(pawn_attack_set_9<COLOR>(p) & mask);
+    bb_t diag = bi | q, line = r | q;
+    while (mask) {
+        int sq = std::countr_zero(mask);
+        mask &= mask - 1;
+        count += std::popcount(BB_KNIGHT[sq] & n) + std::popcount(BB_KING[sq] & k);
+        if (diag) count += std::popcount(bb_bishop(sq, b->all) & diag);
+        if (line) count += std::popcount(bb_rook(sq, b->all) & line);
+    }
+    return count;
+}
+
+template <int COLOR> Move *king_castles(const Board *b, Move *m) {
+    constexpr int THEM = COLOR ^ BLACK;
+    constexpr int KING_RIGHT = COLOR == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
+    constexpr int QUEEN_RIGHT = COLOR == WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
+    constexpr int SHIFT = COLOR == WHITE ? 0 : 56;
+    constexpr int E = 4 + SHIFT;
+    if ((b->castle & KING_RIGHT) && !(b->all & (0x60ULL << SHIFT)) &&
+        count_attacks<THEM>(b, 0x30ULL << SHIFT) == 0)
+        m = put(m, E, E + 2);
+    if ((b->castle & QUEEN_RIGHT) && !(b->all & (0x0EULL << SHIFT)) &&
+        count_attacks<THEM>(b, 0x18ULL << SHIFT) == 0)
+        m = put(m, E, E - 2);
+    return m;
+}
+
+template <int COLOR> int side_moves(const Board *b, Move *moves) {
+    bb_t targets = ~(COLOR == WHITE ? b->white : b->black);
+    Move *m = pawn_moves<COLOR>(b, moves);
+    m = emit_piece<KNIGHT>(m, pieces<COLOR>(b, KNIGHT), targets, b->all);
+    m = emit_piece<BISHOP>(m, pieces<COLOR>(b, BISHOP), targets, b->all);
+    m = emit_piece<ROOK>(m, pieces<COLOR>(b, ROOK), targets, b->all);
+    m = emit_piece<QUEEN>(m, pieces<COLOR>(b, QUEEN), targets, b->all);
+    m = emit_piece<KING>(m, pieces<COLOR>(b, KING), targets, b->all);
+    m = king_castles<COLOR>(b, m);
+    return static_cast<int>(m - moves);
+}
+
+template <int COLOR, int KIND> int kind_moves(const Board *b, Move *moves) {
+    bb_t targets = ~(COLOR == WHITE ? b->white : b->black);
+    return static_cast<int>(emit_piece<KIND>(moves, pieces<COLOR>(b, KIND), targets, b->all) -
+                            moves);
+}
+
+template <int COLOR, int KIND> int kind_attacks(const Board *b, Move *moves, bb_t mask) {
+    return static_cast<int>(emit_piece<KIND>(moves, pieces<COLOR>(b, KIND), mask, b->all) - moves);
+}
+
+inline int count(const Move *end, const Move *start) { return static_cast<int>(end - start); }
+} // namespace
+
+int gen_moves(const Board *board, Move *moves) {
+    return board->color ? side_moves<BLACK>(board, moves) : side_moves<WHITE>(board, moves);
+}
+int gen_white_moves(const Board *board, Move *moves) { return side_moves<WHITE>(board, moves); }
+int gen_black_moves(const Board *board, Move *moves) { return side_moves<BLACK>(board, moves); }
+
+int gen_white_pawn_moves(const Board *b, Move *moves) { return count(pawn_moves<WHITE>(b, moves), moves); }
+int gen_black_pawn_moves(const Board *b, Move *moves) { return count(pawn_moves<BLACK>(b, moves), moves); }
+int gen_white_knight_moves(const Board *b, Move *moves) { return kind_moves<WHITE, KNIGHT>(b, moves); }
+int gen_black_knight_moves(const Board *b, Move *moves) { return kind_moves<BLACK, KNIGHT>(b, moves); }
+int gen_white_bishop_moves(const Board *b, Move *moves) { return kind_moves<WHITE, BISHOP>(b, moves); }
+int gen_black_bishop_moves(const Board *b, Move *moves) { return kind_moves<BLACK, BISHOP>(b, moves); }
+int gen_white_rook_moves(const Board *b, Move *moves) { return kind_moves<WHITE, ROOK>(b, moves); }
+int gen_black_rook_moves(const Board *b, Move *moves) { return kind_moves<BLACK, ROOK>(b, moves); }
+int gen_white_queen_moves(const Board *b, Move *moves) { return kind_moves<WHITE, QUEEN>(b, moves); }
+int gen_black_queen_moves(const Board *b, Move *moves) { return kind_moves<BLACK, QUEEN>(b, moves); }
+int gen_white_king_moves(const Board *b, Move *moves) { return kind_moves<WHITE, KING>(b, moves); }
+int gen_black_king_moves(const Board *b, Move *moves) { return kind_moves<BLACK, KING>(b, moves); }
+int gen_white_king_castles(const Board *b, Move *moves) { return count(king_castles<WHITE>(b, moves), moves); }
+int gen_black_king_castles(const Board *b, Move *moves) { return count(king_castles<BLACK>(b, moves), moves); }
+
+int gen_knight_moves(Move *moves, bb_t sources, bb_t targets) {
+    return count(emit_piece<KNIGHT>(moves, sources, targets, 0), moves);
+}
+int gen_king_moves(Move *moves, bb_t sources, bb_t targets) {
+    return count(emit_piece<KING>(moves, sources, targets, 0), moves);
+}
+int gen_bishop_moves(Move *moves, bb_t sources, bb_t targets, bb_t occupancy) {
+    return count(emit_piece<BISHOP>(moves, sources, targets, occupancy), moves);
+}
+int gen_rook_moves(Move *moves, bb_t sources, bb_t targets, bb_t occupancy) {
+    return count(emit_piece<ROOK>(moves, sources, targets, occupancy), moves);
+}
+int gen_queen_moves(Move *moves, bb_t sources, bb_t targets, bb_t occupancy) {
+    return count(emit_piece<QUEEN>(moves, sources, targets, occupancy), moves);
+}
+
+int gen_white_pawn_attacks_against(const Board *b, Move *moves, bb_t mask) {
+    return count(pawn_attacks_against<WHITE>(b, moves, mask), moves);
+}
+int gen_black_pawn_attacks_against(const Board *b, Move *moves, bb_t mask) {
+    return count(pawn_attacks_against<BLACK>(b, moves, mask), moves);
+}
+int gen_white_knight_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, KNIGHT>(b, m, mask); }
+int gen_black_knight_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, KNIGHT>(b, m, mask); }
+int gen_white_bishop_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, BISHOP>(b, m, mask); }
+int gen_black_bishop_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, BISHOP>(b, m, mask); }
+int gen_white_rook_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, ROOK>(b, m, mask); }
+int gen_black_rook_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, ROOK>(b, m, mask); }
+int gen_white_queen_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, QUEEN>(b, m, mask); }
+int gen_black_queen_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, QUEEN>(b, m, mask); }
+int gen_white_king_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, KING>(b, m, mask); }
+int gen_black_king_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, KING>(b, m, mask); }
+int gen_white_attacks_against(const Board *b, Move *moves, bb_t mask) {
+    return count(attacks_against<WHITE>(b, moves, mask), moves);
+}
+int gen_black_attacks_against(const Board *b, Move *moves, bb_t mask) {
+    return count(attacks_against<BLACK>(b, moves, mask), moves);
+}
+int gen_white_attacks(const Board *b, Move *moves) { return gen_white_attacks_against(b, moves, b->black); }
+int gen_black_attacks(const Board *b, Move *moves) { return gen_black_attacks_against(b, moves, b->white); }
+int gen_white_checks(const Board *b, Move *moves) { return gen_white_attacks_against(b, moves, b->black_kings); }
+int gen_black_checks(const Board *b, Move *moves) { return gen_black_attacks_against(b, moves, b->white_kings); }
+
+int count_attacks_against(const Board *board, int attacker, bb_t mask) {
+    return attacker ? count_attacks<BLACK>(board, mask) : count_attacks<WHITE>(board, mask);
+}
+
+int gen_attacks(const Board *board, Move *moves) {
+    return board->color ? gen_black_attacks_against(board, moves, board->white)
+                        : gen_white_attacks_against(board, moves, board->black);
+}
+
+int gen_checks(const Board *board, Move *moves) {
+    return board->color ? gen_black_attacks_against(board, moves, board->white_kings)
+                        : gen_white_attacks_against(board, moves, board->black_kings);
+}
+
+int is_check(const Board *board) {
+    return board->color ? count_attacks<WHITE>(board, board->black_kings)
+                        : count_attacks<BLACK>(board, board->white_kings);
+}
+
+int is_illegal(const Board *board) {
+    return board->color ? count_attacks<BLACK>(board, board->white_kings)
+                        : count_attacks<WHITE>(board, board->black_kings);
+}
+
+int gen_legal_moves(Board *board, Move *moves) {
+    Move pseudo[MAX_MOVES];
+    int n = gen_moves(board, pseudo);
+    int legal = 0;
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        do_move(board, &pseudo[i], &undo);
+        if (!is_illegal(board)) moves[legal++] = pseudo[i];
+        undo_move(board, &pseudo[i], &undo);
+    }
+    return legal;
+}
+
+int has_legal_moves(Board *board) {
+    Move moves[MAX_MOVES];
+    return gen_legal_moves(board, moves);
+}

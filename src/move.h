@@ -1,0 +1,48 @@
+#pragma once
+// Making and unmaking moves with exact hash keys, coordinate move text, SAN
+// out and in, and the ordering score of a move.
+
+#include "gen.h"
+
+struct Undo {
+    uint8_t piece;   // piece code on src before the move
+    uint8_t capture; // piece code on dst before the move (EMPTY for en passant)
+    uint8_t castle;  // castling rights before the move
+    bb_t ep;         // en-passant bitboard before the move
+};
+
+// Plays `move` on the board and fills all four fields of `undo`.
+void do_move(Board *board, const Move *move, Undo *undo);
+// Takes back the move do_move played with the same move and undo.
+void undo_move(Board *board, const Move *move, const Undo *undo);
+// Plays `move` exactly as do_move does, keeping nothing to take it back.
+void make_move(Board *board, const Move *move);
+// Passes the turn (clears ep, flips colour); saves ep into undo.
+void do_null_move(Board *board, Undo *undo);
+// Takes back the null move made with `undo`.
+void undo_null_move(Board *board, const Undo *undo);
+
+// Writes the coordinate text of `move` (e2e4, e7e8q) into `text` (>= 6 chars).
+void move_to_string(const Move *move, char *text);
+// Reads coordinate text into `move` without looking at a board: squares come
+// from the first four characters, the promotion from the fifth (n, b, r, q).
+void move_from_string(Move *move, const char *text);
+// Returns 1 and the legal move of `board` whose coordinate text is `text`
+// (promotions need their letter); 0 and `move` untouched otherwise.
+int move_parse_legal(Board *board, const char *text, Move *move);
+
+// Writes the SAN text of the legal `move` into `text` (>= 8 chars); the board
+// is restored. Example: g1f3 from the starting position gives "Nf3".
+void notate_move(Board *board, const Move *move, char *text);
+// Prints the SAN text of `move` on standard output, no newline.
+void print_move(Board *board, const Move *move);
+// Returns 1 and the legal move whose SAN text equals `text` byte for byte;
+// 0 and `move` untouched otherwise.
+int parse_move(Board *board, const char *text, Move *move);
+// Resets `board` and plays the space-separated SAN moves of `text`; returns 1
+// when all were played, 0 at the first that was not (earlier ones stay played).
+int parse_pgn(Board *board, const char *text);
+
+// Returns the ordering score: the piece-square change of the mover plus, for
+// a capture, the captured piece's value and piece-square value on dst.
+int score_move(const Board *board, const Move *move);

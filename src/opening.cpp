@@ -1,0 +1,3 @@
+#include "opening.h"
+
+int opening_main(int, char **) { return 0; }

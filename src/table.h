@@ -1,0 +1,72 @@
+#pragma once
+// The search record and its two direct-mapped hash tables: the transposition
+// table (score, bound, depth, move) and the pawn cache.
+
+#include <atomic>
+#include <cstdint>
+
+#include "gen.h"
+
+constexpr uint8_t TABLE_EXACT = 1;
+constexpr uint8_t TABLE_ALPHA = 2;
+constexpr uint8_t TABLE_BETA = 3;
+constexpr int TABLE_BITS = 20;
+
+struct Entry {
+    uint64_t key;
+    int32_t score;
+    uint8_t flag;
+    uint8_t depth;
+    Move move;
+};
+
+struct Table {
+    int32_t size;
+    int32_t mask;
+    Entry *entries;
+};
+
+struct PawnEntry {
+    uint64_t key;
+    int32_t value;
+};
+
+struct PawnTable {
+    int32_t size;
+    int32_t mask;
+    PawnEntry *entries;
+};
+
+struct Search {
+    int32_t uci;
+    int32_t use_book;
+    double duration;
+    Move move;
+    std::atomic<int32_t> stop;
+    uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
+    Table table;
+    PawnTable pawn_table;
+};
+
+// Allocates 2^bits zero-filled slots; returns 1, or 0 (entries null) when the
+// memory is not available.
+int table_alloc(Table *table, int bits);
+// Releases the slots (entries becomes null).
+void table_free(Table *table);
+// Returns 1 and the stored score when the slot of `key` may answer a probe at
+// `depth` within (alpha, beta); else 0 and nothing written.
+int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score);
+// Stores a score and bound unless the slot holds a deeper result; keeps the slot's move.
+void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag);
+// Returns the slot's move when the slot belongs to `key`, else null.
+const Move *table_get_move(const Table *table, uint64_t key);
+// Stores a move (flag 0) unless the slot holds a deeper result; keeps the score.
+void table_set_move(Table *table, uint64_t key, int depth, const Move *move);
+
+// As table_alloc / table_free, for the pawn cache.
+int pawn_table_alloc(PawnTable *pawn_table, int bits);
+void pawn_table_free(PawnTable *pawn_table);
+// Returns 1 and the cached value when the slot holds `key`.
+int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
+// Writes key and value into the slot, always.
+void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value);
