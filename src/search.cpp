@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+std::atomic<Search *> search_running{nullptr};
+
 // Placeholder until the search lands: answers the first legal move.
 void sort_moves(const Search *, const Board *, Move *, int) {}
 int quiesce(Search *, Board *, int alpha, int) { return alpha; }

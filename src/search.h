@@ -4,8 +4,14 @@
 
 #include "table.h"
 
+#include <atomic>
+
 constexpr int INF = 1000000;
 constexpr int MATE = 100000;
+
+// The record of the search in progress (null when none): the input reader
+// sets its stop flag for "stop" (global record only) and "quit" (any record).
+extern std::atomic<Search *> search_running;
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).

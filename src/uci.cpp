@@ -14,6 +14,7 @@
 
 Board board;
 Search search;
+std::atomic<int> uci_quit{0};
 
 namespace {
 // Plays the coordinate moves of `text` on the game position, each checked
