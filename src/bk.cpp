@@ -1,5 +1,69 @@
 #include "bk.h"
 
-void bk_tests() {}
-int bk_test(int, const char *, const char *, const char *) { return 0; }
-void test_position(int) {}
+#include <cstdio>
+#include <cstring>
+
+#include "board.h"
+#include "move.h"
+#include "search.h"
+#include "uci.h"
+
+namespace {
+// Returns 1 when `move` is one of the legal moves of `board`.
+int is_legal_move(Board *board, const Move *move) {
+    Move legal[MAX_MOVES];
+    int n = gen_legal_moves(board, legal);
+    for (int i = 0; i < n; i++) {
+        if (legal[i].src == move->src && legal[i].dst == move->dst &&
+            legal[i].promotion == move->promotion)
+            return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int bk_test(int index, const char *fen, const char *best, const char *avoid) {
+    Board test_board;
+    board_load_fen(&test_board, fen);
+    // A record of the test's own: the game's search record stays as it was.
+    // use_book stays 0; none of the positions is in the book anyway.
+    Search test_search{};
+    test_search.uci = 0;
+    test_search.duration = 1.0;
+    do_search(&test_search, &test_board);
+
+    // A search cut short before its first depth (by "quit") has no move to show.
+    char san[16] = "(none)";
+    if (is_legal_move(&test_board, &test_search.move))
+        notate_move(&test_board, &test_search.move, san);
+    char probe[20];
+    std::snprintf(probe, sizeof probe, " %s ", san);
+    // The spaces around the probe make the match whole-move: Rf8 is not Rf8+.
+    int pass = (best[0] == '\0' || std::strstr(best, probe) != nullptr) &&
+               std::strstr(avoid, probe) == nullptr;
+
+    // The bracket shows best as stored, then "am" and the moves to avoid.
+    const char *lead = avoid[0] == '\0' ? "" : best[0] == '\0' ? " am" : "am";
+    std::printf("%4d) %s: %8s [%s%s%s]\n", index + 1, pass ? "PASS" : "FAIL", san, best, lead,
+                avoid);
+    return pass;
+}
+
+void bk_tests() {
+    int passed = 0;
+    for (int i = 0; i < TEST_COUNT; i++) {
+        if (uci_quit.load()) return;
+        passed += bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid);
+        std::printf("%4d of %d tests passed.\r", passed, i + 1);
+    }
+}
+
+void test_position(int n) {
+    if (static_cast<unsigned>(n) >= static_cast<unsigned>(TEST_COUNT)) return;
+    Board test_board;
+    board_load_fen(&test_board, TESTS[n].fen);
+    Search test_search{};
+    test_search.uci = 1;
+    test_search.duration = 0.0;
+    do_search(&test_search, &test_board);
+}
