@@ -13,6 +13,8 @@ int OFFSET_BISHOP[64];
 int OFFSET_ROOK[64];
 bb_t ATTACK_BISHOP[5248];
 bb_t ATTACK_ROOK[102400];
+bb_t BB_BETWEEN[64][64];
+bb_t BB_LINE[64][64];
 
 // Indexed by square, a1 first: the rows below read rank 1 to rank 8.
 const int SHIFT_ROOK[64] = {
@@ -72,6 +74,23 @@ void build_sliders(bb_t *attacks, int *offsets, const bb_t *masks, const uint64_
     }
 }
 
+// Lines and between-sets from the ray walks: two squares are aligned when
+// each lies on the other's empty-board rook or bishop rays.
+void init_lines() {
+    for (int a = 0; a < 64; a++) {
+        for (int b = 0; b < 64; b++) {
+            if (a == b) continue;
+            bb_t bit_b = 1ULL << b, bit_a = 1ULL << a;
+            for (int rook = 0; rook < 2; rook++) {
+                bb_t (*slide)(int, int, bb_t) = rook ? bb_slide_rook : bb_slide_bishop;
+                if (!(slide(a, 0, 0) & bit_b)) continue;
+                BB_BETWEEN[a][b] = slide(a, 0, bit_b) & slide(b, 0, bit_a);
+                BB_LINE[a][b] = (slide(a, 0, 0) & slide(b, 0, 0)) | bit_a | bit_b;
+            }
+        }
+    }
+}
+
 void init_keys() {
     HASH_COLOR = bb_random();
     for (auto &key : HASH_CASTLE) key = bb_random();
@@ -123,8 +142,7 @@ bb_t bb_slide_bishop(int sq, int truncate, bb_t obstacles) {
 }
 
 uint64_t bb_random() {
-    uint64_t r1 = prng() & 0xFFFF, r2 = prng() & 0xFFFF, r3 = prng() & 0xFFFF,
-             r4 = prng() & 0xFFFF;
+    uint64_t r1 = prng() & 0xFFFF, r2 = prng() & 0xFFFF, r3 = prng() & 0xFFFF, r4 = prng() & 0xFFFF;
     return r1 << 48 | r2 << 32 | r3 << 16 | r4;
 }
 
@@ -149,6 +167,7 @@ void bb_init() {
                   bb_slide_bishop, "ERROR: invalid ATTACK_BISHOP table\n");
     build_sliders(ATTACK_ROOK, OFFSET_ROOK, BB_ROOK_6, MAGIC_ROOK, SHIFT_ROOK, bb_slide_rook,
                   "ERROR: invalid ATTACK_ROOK table\n");
+    init_lines();
     init_keys();
 }
 

@@ -16,11 +16,16 @@ extern int OFFSET_BISHOP[64];
 extern int OFFSET_ROOK[64];
 extern bb_t ATTACK_BISHOP[5248];
 extern bb_t ATTACK_ROOK[102400];
+// Squares strictly between two squares on one line (0 when not aligned).
+extern bb_t BB_BETWEEN[64][64];
+// The whole line (edge to edge) through two aligned squares (0 when not aligned).
+extern bb_t BB_LINE[64][64];
 
 // Returns the squares a rook on `sq` attacks over occupancy `occ` (each ray
 // up to and including its first occupied square).
 inline bb_t bb_rook(int sq, bb_t occ) {
-    return ATTACK_ROOK[OFFSET_ROOK[sq] + (((occ & BB_ROOK_6[sq]) * MAGIC_ROOK[sq]) >> SHIFT_ROOK[sq])];
+    return ATTACK_ROOK[OFFSET_ROOK[sq] +
+                       (((occ & BB_ROOK_6[sq]) * MAGIC_ROOK[sq]) >> SHIFT_ROOK[sq])];
 }
 
 // Returns the squares a bishop on `sq` attacks over occupancy `occ`.
@@ -30,7 +35,9 @@ inline bb_t bb_bishop(int sq, bb_t occ) {
 }
 
 // Returns the union of the rook and bishop attacks from `sq`.
-inline bb_t bb_queen(int sq, bb_t occ) { return bb_rook(sq, occ) | bb_bishop(sq, occ); }
+inline bb_t bb_queen(int sq, bb_t occ) {
+    return bb_rook(sq, occ) | bb_bishop(sq, occ);
+}
 
 // Writes the set squares of `bb` into `squares` in ascending order; returns their count.
 int bb_squares(bb_t bb, int squares[64]);

@@ -52,11 +52,16 @@ inline Move *emit_targets(Move *m, int src, bb_t targets) {
 }
 
 template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
-    if constexpr (KIND == KNIGHT) return BB_KNIGHT[sq];
-    else if constexpr (KIND == BISHOP) return bb_bishop(sq, occ);
-    else if constexpr (KIND == ROOK) return bb_rook(sq, occ);
-    else if constexpr (KIND == QUEEN) return bb_queen(sq, occ);
-    else return BB_KING[sq];
+    if constexpr (KIND == KNIGHT)
+        return BB_KNIGHT[sq];
+    else if constexpr (KIND == BISHOP)
+        return bb_bishop(sq, occ);
+    else if constexpr (KIND == ROOK)
+        return bb_rook(sq, occ);
+    else if constexpr (KIND == QUEEN)
+        return bb_queen(sq, occ);
+    else
+        return BB_KING[sq];
 }
 
 template <int KIND> inline Move *emit_piece(Move *m, bb_t sources, bb_t targets, bb_t occ) {
@@ -182,29 +187,63 @@ template <int COLOR, int KIND> int kind_attacks(const Board *b, Move *moves, bb_
     return static_cast<int>(emit_piece<KIND>(moves, pieces<COLOR>(b, KIND), mask, b->all) - moves);
 }
 
-inline int count(const Move *end, const Move *start) { return static_cast<int>(end - start); }
+inline int count(const Move *end, const Move *start) {
+    return static_cast<int>(end - start);
+}
 } // namespace
 
 int gen_moves(const Board *board, Move *moves) {
     return board->color ? side_moves<BLACK>(board, moves) : side_moves<WHITE>(board, moves);
 }
-int gen_white_moves(const Board *board, Move *moves) { return side_moves<WHITE>(board, moves); }
-int gen_black_moves(const Board *board, Move *moves) { return side_moves<BLACK>(board, moves); }
+int gen_white_moves(const Board *board, Move *moves) {
+    return side_moves<WHITE>(board, moves);
+}
+int gen_black_moves(const Board *board, Move *moves) {
+    return side_moves<BLACK>(board, moves);
+}
 
-int gen_white_pawn_moves(const Board *b, Move *moves) { return count(pawn_moves<WHITE>(b, moves), moves); }
-int gen_black_pawn_moves(const Board *b, Move *moves) { return count(pawn_moves<BLACK>(b, moves), moves); }
-int gen_white_knight_moves(const Board *b, Move *moves) { return kind_moves<WHITE, KNIGHT>(b, moves); }
-int gen_black_knight_moves(const Board *b, Move *moves) { return kind_moves<BLACK, KNIGHT>(b, moves); }
-int gen_white_bishop_moves(const Board *b, Move *moves) { return kind_moves<WHITE, BISHOP>(b, moves); }
-int gen_black_bishop_moves(const Board *b, Move *moves) { return kind_moves<BLACK, BISHOP>(b, moves); }
-int gen_white_rook_moves(const Board *b, Move *moves) { return kind_moves<WHITE, ROOK>(b, moves); }
-int gen_black_rook_moves(const Board *b, Move *moves) { return kind_moves<BLACK, ROOK>(b, moves); }
-int gen_white_queen_moves(const Board *b, Move *moves) { return kind_moves<WHITE, QUEEN>(b, moves); }
-int gen_black_queen_moves(const Board *b, Move *moves) { return kind_moves<BLACK, QUEEN>(b, moves); }
-int gen_white_king_moves(const Board *b, Move *moves) { return kind_moves<WHITE, KING>(b, moves); }
-int gen_black_king_moves(const Board *b, Move *moves) { return kind_moves<BLACK, KING>(b, moves); }
-int gen_white_king_castles(const Board *b, Move *moves) { return count(king_castles<WHITE>(b, moves), moves); }
-int gen_black_king_castles(const Board *b, Move *moves) { return count(king_castles<BLACK>(b, moves), moves); }
+int gen_white_pawn_moves(const Board *b, Move *moves) {
+    return count(pawn_moves<WHITE>(b, moves), moves);
+}
+int gen_black_pawn_moves(const Board *b, Move *moves) {
+    return count(pawn_moves<BLACK>(b, moves), moves);
+}
+int gen_white_knight_moves(const Board *b, Move *moves) {
+    return kind_moves<WHITE, KNIGHT>(b, moves);
+}
+int gen_black_knight_moves(const Board *b, Move *moves) {
+    return kind_moves<BLACK, KNIGHT>(b, moves);
+}
+int gen_white_bishop_moves(const Board *b, Move *moves) {
+    return kind_moves<WHITE, BISHOP>(b, moves);
+}
+int gen_black_bishop_moves(const Board *b, Move *moves) {
+    return kind_moves<BLACK, BISHOP>(b, moves);
+}
+int gen_white_rook_moves(const Board *b, Move *moves) {
+    return kind_moves<WHITE, ROOK>(b, moves);
+}
+int gen_black_rook_moves(const Board *b, Move *moves) {
+    return kind_moves<BLACK, ROOK>(b, moves);
+}
+int gen_white_queen_moves(const Board *b, Move *moves) {
+    return kind_moves<WHITE, QUEEN>(b, moves);
+}
+int gen_black_queen_moves(const Board *b, Move *moves) {
+    return kind_moves<BLACK, QUEEN>(b, moves);
+}
+int gen_white_king_moves(const Board *b, Move *moves) {
+    return kind_moves<WHITE, KING>(b, moves);
+}
+int gen_black_king_moves(const Board *b, Move *moves) {
+    return kind_moves<BLACK, KING>(b, moves);
+}
+int gen_white_king_castles(const Board *b, Move *moves) {
+    return count(king_castles<WHITE>(b, moves), moves);
+}
+int gen_black_king_castles(const Board *b, Move *moves) {
+    return count(king_castles<BLACK>(b, moves), moves);
+}
 
 int gen_knight_moves(Move *moves, bb_t sources, bb_t targets) {
     return count(emit_piece<KNIGHT>(moves, sources, targets, 0), moves);
@@ -228,26 +267,54 @@ int gen_white_pawn_attacks_against(const Board *b, Move *moves, bb_t mask) {
 int gen_black_pawn_attacks_against(const Board *b, Move *moves, bb_t mask) {
     return count(pawn_attacks_against<BLACK>(b, moves, mask), moves);
 }
-int gen_white_knight_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, KNIGHT>(b, m, mask); }
-int gen_black_knight_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, KNIGHT>(b, m, mask); }
-int gen_white_bishop_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, BISHOP>(b, m, mask); }
-int gen_black_bishop_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, BISHOP>(b, m, mask); }
-int gen_white_rook_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, ROOK>(b, m, mask); }
-int gen_black_rook_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, ROOK>(b, m, mask); }
-int gen_white_queen_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, QUEEN>(b, m, mask); }
-int gen_black_queen_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, QUEEN>(b, m, mask); }
-int gen_white_king_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<WHITE, KING>(b, m, mask); }
-int gen_black_king_attacks_against(const Board *b, Move *m, bb_t mask) { return kind_attacks<BLACK, KING>(b, m, mask); }
+int gen_white_knight_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<WHITE, KNIGHT>(b, m, mask);
+}
+int gen_black_knight_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<BLACK, KNIGHT>(b, m, mask);
+}
+int gen_white_bishop_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<WHITE, BISHOP>(b, m, mask);
+}
+int gen_black_bishop_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<BLACK, BISHOP>(b, m, mask);
+}
+int gen_white_rook_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<WHITE, ROOK>(b, m, mask);
+}
+int gen_black_rook_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<BLACK, ROOK>(b, m, mask);
+}
+int gen_white_queen_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<WHITE, QUEEN>(b, m, mask);
+}
+int gen_black_queen_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<BLACK, QUEEN>(b, m, mask);
+}
+int gen_white_king_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<WHITE, KING>(b, m, mask);
+}
+int gen_black_king_attacks_against(const Board *b, Move *m, bb_t mask) {
+    return kind_attacks<BLACK, KING>(b, m, mask);
+}
 int gen_white_attacks_against(const Board *b, Move *moves, bb_t mask) {
     return count(attacks_against<WHITE>(b, moves, mask), moves);
 }
 int gen_black_attacks_against(const Board *b, Move *moves, bb_t mask) {
     return count(attacks_against<BLACK>(b, moves, mask), moves);
 }
-int gen_white_attacks(const Board *b, Move *moves) { return gen_white_attacks_against(b, moves, b->black); }
-int gen_black_attacks(const Board *b, Move *moves) { return gen_black_attacks_against(b, moves, b->white); }
-int gen_white_checks(const Board *b, Move *moves) { return gen_white_attacks_against(b, moves, b->black_kings); }
-int gen_black_checks(const Board *b, Move *moves) { return gen_black_attacks_against(b, moves, b->white_kings); }
+int gen_white_attacks(const Board *b, Move *moves) {
+    return gen_white_attacks_against(b, moves, b->black);
+}
+int gen_black_attacks(const Board *b, Move *moves) {
+    return gen_black_attacks_against(b, moves, b->white);
+}
+int gen_white_checks(const Board *b, Move *moves) {
+    return gen_white_attacks_against(b, moves, b->black_kings);
+}
+int gen_black_checks(const Board *b, Move *moves) {
+    return gen_black_attacks_against(b, moves, b->white_kings);
+}
 
 int count_attacks_against(const Board *board, int attacker, bb_t mask) {
     return attacker ? count_attacks<BLACK>(board, mask) : count_attacks<WHITE>(board, mask);
@@ -273,6 +340,137 @@ int is_illegal(const Board *board) {
                         : count_attacks<WHITE>(board, board->black_kings);
 }
 
+namespace {
+// Returns 1 when `sq` is attacked by colour THEM over occupancy `occ`.
+template <int THEM> inline bool attacked(const Board *b, int sq, bb_t occ) {
+    constexpr int US = THEM ^ BLACK;
+    bb_t pawn_from =
+        US == WHITE ? ((1ULL << sq << 7) & NOT_H_FILE_UP) | ((1ULL << sq << 9) & NOT_A_FILE_UP)
+                    : ((1ULL << sq >> 7) & NOT_A_FILE_DOWN) | ((1ULL << sq >> 9) & NOT_H_FILE_DOWN);
+    if (pawn_from & pieces<THEM>(b, PAWN)) return true;
+    if (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) return true;
+    if (BB_KING[sq] & pieces<THEM>(b, KING)) return true;
+    bb_t q = pieces<THEM>(b, QUEEN);
+    if (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) return true;
+    return (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q)) != 0;
+}
+
+// Counts the legal moves among `n` pseudo-legal ones by making each.
+int count_by_making(Board *board, const Move *moves, int n) {
+    int legal = 0;
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        do_move(board, &moves[i], &undo);
+        legal += is_illegal(board) == 0;
+        undo_move(board, &moves[i], &undo);
+    }
+    return legal;
+}
+
+template <int US> int count_legal(Board *b) {
+    constexpr int THEM = US ^ BLACK;
+    bb_t kings = pieces<US>(b, KING);
+    // An en-passant square that is occupied or on a last rank (possible only
+    // from a FEN text) overlaps the ordinary captures: count those by making.
+    bb_t odd_ep = b->ep & (b->all | RANK_1 | RANK_8);
+    if (std::popcount(kings) != 1 || odd_ep || is_check(b)) {
+        Move moves[MAX_MOVES];
+        return count_by_making(b, moves, side_moves<US>(b, moves));
+    }
+    const int ksq = std::countr_zero(kings);
+    const bb_t occ = b->all, ours = US == WHITE ? b->white : b->black;
+    const bb_t theirs = occ & ~ours, not_ours = ~ours;
+    // Pinned pieces: our lone piece between the king and an enemy slider on its line.
+    bb_t pinned = 0;
+    bb_t snipers = (bb_rook(ksq, theirs) & (pieces<THEM>(b, ROOK) | pieces<THEM>(b, QUEEN))) |
+                   (bb_bishop(ksq, theirs) & (pieces<THEM>(b, BISHOP) | pieces<THEM>(b, QUEEN)));
+    while (snipers) {
+        int s = std::countr_zero(snipers);
+        snipers &= snipers - 1;
+        bb_t between = BB_BETWEEN[ksq][s] & occ;
+        if (between && !(between & (between - 1)) && (between & ours)) pinned |= between;
+    }
+    int count = 0;
+    // Knights: a pinned knight never stays on its line.
+    for (bb_t n = pieces<US>(b, KNIGHT) & ~pinned; n; n &= n - 1)
+        count += std::popcount(BB_KNIGHT[std::countr_zero(n)] & not_ours);
+    auto sliders = [&](bb_t set, auto attacks) {
+        for (; set; set &= set - 1) {
+            int src = std::countr_zero(set);
+            bb_t t = attacks(src) & not_ours;
+            if (pinned & (1ULL << src)) t &= BB_LINE[ksq][src];
+            count += std::popcount(t);
+        }
+    };
+    sliders(pieces<US>(b, BISHOP), [&](int sq) { return bb_bishop(sq, occ); });
+    sliders(pieces<US>(b, ROOK), [&](int sq) { return bb_rook(sq, occ); });
+    sliders(pieces<US>(b, QUEEN), [&](int sq) { return bb_queen(sq, occ); });
+    // Pawns: free pawns by whole sets (a last-rank target is four promotions),
+    // pinned pawns one by one, kept on their line.
+    constexpr bb_t LAST = US == WHITE ? RANK_8 : RANK_1;
+    auto pawn_targets = [&](bb_t p, auto sink) {
+        bb_t empty = ~occ;
+        if constexpr (US == WHITE) {
+            bb_t single = (p << 8) & empty;
+            sink(single, 8);
+            sink((single << 8) & empty & RANK_4, 16);
+            sink((p << 7) & theirs & NOT_H_FILE_UP, 7);
+            sink((p << 9) & theirs & NOT_A_FILE_UP, 9);
+        } else {
+            bb_t single = (p >> 8) & empty;
+            sink(single, -8);
+            sink((single >> 8) & empty & RANK_5, -16);
+            sink((p >> 7) & theirs & NOT_A_FILE_DOWN, -7);
+            sink((p >> 9) & theirs & NOT_H_FILE_DOWN, -9);
+        }
+    };
+    bb_t pawns = pieces<US>(b, PAWN);
+    pawn_targets(pawns & ~pinned, [&](bb_t t, int) {
+        count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
+    });
+    for (bb_t p = pawns & pinned; p; p &= p - 1) {
+        int src = std::countr_zero(p);
+        bb_t line = BB_LINE[ksq][src];
+        pawn_targets(1ULL << src, [&](bb_t t, int) {
+            t &= line;
+            count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
+        });
+    }
+    // King steps: the destination must be safe with the king off its square.
+    bb_t without_king = occ ^ kings;
+    for (bb_t t = BB_KING[ksq] & not_ours; t; t &= t - 1)
+        count += !attacked<THEM>(b, std::countr_zero(t), without_king);
+    // En passant empties two squares of one rank: make each such capture.
+    if (b->ep) {
+        Move captures[2];
+        int ne = 0;
+        int ep = std::countr_zero(b->ep);
+        if constexpr (US == WHITE) {
+            if ((pawns << 7) & b->ep & NOT_H_FILE_UP)
+                captures[ne++] = Move{uint8_t(ep - 7), uint8_t(ep), 0};
+            if ((pawns << 9) & b->ep & NOT_A_FILE_UP)
+                captures[ne++] = Move{uint8_t(ep - 9), uint8_t(ep), 0};
+        } else {
+            if ((pawns >> 7) & b->ep & NOT_A_FILE_DOWN)
+                captures[ne++] = Move{uint8_t(ep + 7), uint8_t(ep), 0};
+            if ((pawns >> 9) & b->ep & NOT_H_FILE_DOWN)
+                captures[ne++] = Move{uint8_t(ep + 9), uint8_t(ep), 0};
+        }
+        count += count_by_making(b, captures, ne);
+    }
+    // Castling: the generator has tested the squares the king starts on and
+    // crosses; only the landing square is left.
+    Move castles[2];
+    int nc = static_cast<int>(king_castles<US>(b, castles) - castles);
+    for (int i = 0; i < nc; i++) count += !attacked<THEM>(b, castles[i].dst, occ);
+    return count;
+}
+} // namespace
+
+int gen_count_legal(Board *board) {
+    return board->color ? count_legal<BLACK>(board) : count_legal<WHITE>(board);
+}
+
 int gen_legal_moves(Board *board, Move *moves) {
     Move pseudo[MAX_MOVES];
     int n = gen_moves(board, pseudo);
@@ -287,6 +485,5 @@ int gen_legal_moves(Board *board, Move *moves) {
 }
 
 int has_legal_moves(Board *board) {
-    Move moves[MAX_MOVES];
-    return gen_legal_moves(board, moves);
+    return gen_count_legal(board);
 }

@@ -86,3 +86,7 @@ int is_illegal(const Board *board);
 int gen_legal_moves(Board *board, Move *moves);
 // Returns the number of legal moves; the board is restored.
 int has_legal_moves(Board *board);
+// Returns the number of legal moves, as has_legal_moves, counted straight from
+// pins, checkers and attacked squares; only odd cases (en passant, check, a
+// side without exactly one king) fall back to making the moves.
+int gen_count_legal(Board *board);

@@ -37,24 +37,10 @@ const PerftPosition POSITIONS[6] = {
     {"rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6", 4, {1, 42, 1352, 53392}},
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
      10,
-     {1, 46, 2079, 89890, 3894594, 164075551, 6923051137ULL, 287188994746ULL,
-      11923589843526ULL, 490154852788714ULL}},
+     {1, 46, 2079, 89890, 3894594, 164075551, 6923051137ULL, 287188994746ULL, 11923589843526ULL,
+      490154852788714ULL}},
 };
 
-// Number of legal moves among the pseudo-legal ones: the depth-1 count. Each
-// move is tried and tested exactly as the recursion to depth 0 would.
-uint64_t count_legal(Board *board) {
-    Move moves[MAX_MOVES];
-    int n = gen_moves(board, moves);
-    uint64_t total = 0;
-    Undo undo;
-    for (int i = 0; i < n; i++) {
-        do_move(board, &moves[i], &undo);
-        total += is_illegal(board) == 0;
-        undo_move(board, &moves[i], &undo);
-    }
-    return total;
-}
 } // namespace
 
 uint64_t perft(Board *board, int depth) {
@@ -68,10 +54,10 @@ uint64_t perft(Board *board, int depth) {
         hits += slot->count;
         return slot->count;
     }
-    // 4. Expand; the last ply only needs each child's legality.
+    // 4. Expand; the last ply only needs the number of legal moves.
     uint64_t total = 0;
     if (depth == 1) {
-        total = count_legal(board);
+        total = static_cast<uint64_t>(gen_count_legal(board));
     } else {
         Move moves[MAX_MOVES];
         int n = gen_moves(board, moves);
@@ -97,11 +83,13 @@ void perft_test(const char *fen, const uint64_t *expected, int n) {
     for (int d = 0; d < n; d++) {
         hits = 0;
         uint64_t actual = perft(&board, d);
-        double share = actual ? static_cast<double>(hits) * 100.0 / static_cast<double>(actual) : 0.0;
-        std::printf("%s: depth = %2d, time = %.3f, expected = %12llu, actual = %12llu, hits = %g%%\n",
-                    actual == expected[d] ? "PASS" : "FAIL", d, now() - t0,
-                    static_cast<unsigned long long>(expected[d]),
-                    static_cast<unsigned long long>(actual), share);
+        double share =
+            actual ? static_cast<double>(hits) * 100.0 / static_cast<double>(actual) : 0.0;
+        std::printf(
+            "%s: depth = %2d, time = %.3f, expected = %12llu, actual = %12llu, hits = %g%%\n",
+            actual == expected[d] ? "PASS" : "FAIL", d, now() - t0,
+            static_cast<unsigned long long>(expected[d]), static_cast<unsigned long long>(actual),
+            share);
     }
     std::printf("\n");
 }
@@ -128,4 +116,6 @@ uint64_t perft_divide(Board *board, int depth) {
     return total;
 }
 
-uint64_t perft_hits() { return hits; }
+uint64_t perft_hits() {
+    return hits;
+}
