@@ -341,18 +341,17 @@ int is_illegal(const Board *board) {
 }
 
 namespace {
-// Returns 1 when `sq` is attacked by colour THEM over occupancy `occ`.
-template <int THEM> inline bool attacked(const Board *b, int sq, bb_t occ) {
+// Returns the pieces of colour THEM that attack `sq` over occupancy `occ`.
+template <int THEM> inline bb_t attackers(const Board *b, int sq, bb_t occ) {
     constexpr int US = THEM ^ BLACK;
-    bb_t pawn_from =
-        US == WHITE ? ((1ULL << sq << 7) & NOT_H_FILE_UP) | ((1ULL << sq << 9) & NOT_A_FILE_UP)
-                    : ((1ULL << sq >> 7) & NOT_A_FILE_DOWN) | ((1ULL << sq >> 9) & NOT_H_FILE_DOWN);
-    if (pawn_from & pieces<THEM>(b, PAWN)) return true;
-    if (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) return true;
-    if (BB_KING[sq] & pieces<THEM>(b, KING)) return true;
+    bb_t bit = 1ULL << sq;
+    bb_t pawn_from = US == WHITE ? ((bit << 7) & NOT_H_FILE_UP) | ((bit << 9) & NOT_A_FILE_UP)
+                                 : ((bit >> 7) & NOT_A_FILE_DOWN) | ((bit >> 9) & NOT_H_FILE_DOWN);
     bb_t q = pieces<THEM>(b, QUEEN);
-    if (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) return true;
-    return (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q)) != 0;
+    return (pawn_from & pieces<THEM>(b, PAWN)) | (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) |
+           (BB_KING[sq] & pieces<THEM>(b, KING)) |
+           (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) |
+           (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q));
 }
 
 // Counts the legal moves among `n` pseudo-legal ones by making each.
@@ -373,13 +372,21 @@ template <int US> int count_legal(Board *b) {
     // An en-passant square that is occupied or on a last rank (possible only
     // from a FEN text) overlaps the ordinary captures: count those by making.
     bb_t odd_ep = b->ep & (b->all | RANK_1 | RANK_8);
-    if (std::popcount(kings) != 1 || odd_ep || is_check(b)) {
+    if (std::popcount(kings) != 1 || odd_ep) {
         Move moves[MAX_MOVES];
         return count_by_making(b, moves, side_moves<US>(b, moves));
     }
     const int ksq = std::countr_zero(kings);
     const bb_t occ = b->all, ours = US == WHITE ? b->white : b->black;
-    const bb_t theirs = occ & ~ours, not_ours = ~ours;
+    const bb_t theirs = occ & ~ours;
+    // In check, the other pieces may only take a lone checker or step between
+    // it and the king; against two checkers only the king can move.
+    bb_t checkers = attackers<THEM>(b, ksq, occ);
+    bb_t evasion = ~0ULL;
+    if (checkers)
+        evasion =
+            checkers & (checkers - 1) ? 0 : checkers | BB_BETWEEN[ksq][std::countr_zero(checkers)];
+    const bb_t not_ours = ~ours & evasion;
     // Pinned pieces: our lone piece between the king and an enemy slider on its line.
     bb_t pinned = 0;
     bb_t snipers = (bb_rook(ksq, theirs) & (pieces<THEM>(b, ROOK) | pieces<THEM>(b, QUEEN))) |
@@ -426,20 +433,21 @@ template <int US> int count_legal(Board *b) {
     };
     bb_t pawns = pieces<US>(b, PAWN);
     pawn_targets(pawns & ~pinned, [&](bb_t t, int) {
+        t &= evasion;
         count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
     });
     for (bb_t p = pawns & pinned; p; p &= p - 1) {
         int src = std::countr_zero(p);
         bb_t line = BB_LINE[ksq][src];
         pawn_targets(1ULL << src, [&](bb_t t, int) {
-            t &= line;
+            t &= line & evasion;
             count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
         });
     }
     // King steps: the destination must be safe with the king off its square.
     bb_t without_king = occ ^ kings;
-    for (bb_t t = BB_KING[ksq] & not_ours; t; t &= t - 1)
-        count += !attacked<THEM>(b, std::countr_zero(t), without_king);
+    for (bb_t t = BB_KING[ksq] & ~ours; t; t &= t - 1)
+        count += !attackers<THEM>(b, std::countr_zero(t), without_king);
     // En passant empties two squares of one rank: make each such capture.
     if (b->ep) {
         Move captures[2];
@@ -462,7 +470,7 @@ template <int US> int count_legal(Board *b) {
     // crosses; only the landing square is left.
     Move castles[2];
     int nc = static_cast<int>(king_castles<US>(b, castles) - castles);
-    for (int i = 0; i < nc; i++) count += !attacked<THEM>(b, castles[i].dst, occ);
+    for (int i = 0; i < nc; i++) count += !attackers<THEM>(b, castles[i].dst, occ);
     return count;
 }
 } // namespace
