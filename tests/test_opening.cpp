@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <vector>
+
+#include "engine_process.h"
+#include "move.h"
+#include "opening.h"
+#include "telling_rows.h"
+
+namespace {
+
+// A real 40-ply game (a closed Ruy Lopez), in the builder's SAN.
+const char *const GAME_40 =
+    "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7 "
+    "Nbd2 Bb7 Bc2 Re8 Nf1 Bf8 Ng3 g6 a4 c5 d5 c4 Bg5 h6 Be3 Nc5 Qd2 h5 Bg5 Be7";
+
+std::string repeat(const std::string &line, int times) {
+    std::string text;
+    for (int i = 0; i < times; i++) text += line + "\n";
+    return text;
+}
+
+std::string temp_path(const std::string &name) {
+    return testing::TempDir() + "opening_" + name;
+}
+
+std::string write_file(const std::string &name, const std::string &text) {
+    std::string path = temp_path(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Runs the builder on a file holding `games`; returns its standard output.
+std::string build_rows(const std::string &games, int *status) {
+    std::string path = write_file("games.txt", games);
+    const char *args[] = {path.c_str(), nullptr};
+    return engine_run(TARVOLIN_BOOK_TOOL, "", status, args);
+}
+
+// Runs a shell command; returns what it printed, `status` gets its exit status.
+std::string run_shell(const std::string &command, int *status) {
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        *status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    int raw = pclose(pipe);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return output;
+}
+
+std::string row(uint64_t key, int src, int dst, int count) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(0x%016llx, %2d, %2d, %d),\n",
+                  static_cast<unsigned long long>(key), src, dst, count);
+    return text;
+}
+
+constexpr uint64_t KEY_START = 0x9dc81a670557d675ULL;
+constexpr uint64_t KEY_E4 = 0xdc75595516aa40f3ULL;
+constexpr uint64_t KEY_D4 = 0xfcf8da567375d30dULL;
+constexpr uint64_t KEY_E4_E5 = 0xb1248f40a4cfedf4ULL;
+
+struct Tree {
+    Node *root = node_alloc("");
+    ~Tree() { node_free(root); }
+    void add(const std::string &line) {
+        std::string copy = line;
+        handle_line(root, copy.data());
+    }
+};
+
+int child_count(const Node *node) {
+    int n = 0;
+    while (n < 32 && node->children[n]) n++;
+    return n;
+}
+
+} // namespace
+
+TEST(BookBuilder, RowsFromGameFiles) {
+    std::string long_line = "W e4 e5" + std::string(70000, ' ') + "Nf3";
+    std::string junk_first;
+    for (int i = 0; i < 32; i++) junk_first += "D x" + std::to_string(i) + "\n";
+    std::string forty_rows;
+    {
+        Board board;
+        board_reset(&board);
+        std::istringstream moves(GAME_40);
+        std::string san;
+        for (int ply = 0; ply < 30 && moves >> san; ply++) {
+            Move move;
+            ASSERT_TRUE(parse_move(&board, san.c_str(), &move)) << san;
+            forty_rows += row(board.hash, move.src, move.dst, 1000);
+            make_move(&board, &move);
+        }
+    }
+    struct Case {
+        const char *name;
+        std::string games;
+        std::string rows;
+    } cases[] = {
+        {"1000 games", repeat("W e4 e5", 1000),
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
+        {"999 games", repeat("W e4 e5", 999), ""},
+        {"white space and carriage returns", repeat("  B e4 e5 \r", 1000),
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
+        {"result token", repeat("1-0 e4 e5", 1000), ""},
+        {"check mark on a quiet move", repeat("W e4+ e5", 1000) + repeat("D d4 d5", 1000),
+         row(KEY_START, 11, 27, 1000) + row(KEY_D4, 51, 35, 1000)},
+        {"depth first, threshold on the children",
+         repeat("W e4 e5", 600) + repeat("B d4 Nf6", 300) + repeat("D e4 c5", 500),
+         row(KEY_START, 12, 28, 1100) + row(KEY_E4, 52, 36, 600) + row(KEY_E4, 50, 34, 500) +
+             row(KEY_START, 11, 27, 300)},
+        {"line longer than 65536 characters", repeat(long_line, 1000),
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000) + row(KEY_E4_E5, 6, 21, 1000)},
+        {"33rd text from one position", junk_first + repeat("W e4 e5", 1000), ""},
+        {"40-ply game", repeat(std::string("D ") + GAME_40, 1000), forty_rows},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        EXPECT_EQ(build_rows(c.games, &status), c.rows) << c.name;
+        EXPECT_EQ(status, 0) << c.name;
+    }
+}
+
+TEST(BookBuilder, UsageMessage) {
+    const char *none[] = {nullptr};
+    const char *two[] = {"a.txt", "b.txt", nullptr};
+    for (const char *const *args : {none, two}) {
+        int status = -1;
+        EXPECT_EQ(engine_run(TARVOLIN_BOOK_TOOL, "", &status, args),
+                  "Usage: main <input pgn file>\n");
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(BookBuilder, UnreadableFile) {
+    std::string missing = temp_path("no_such_file.txt");
+    std::remove(missing.c_str());
+    std::string directory = testing::TempDir();
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {missing, "tarvolin-book: cannot open " + missing + ": No such file or directory\n"},
+        {directory, "tarvolin-book: cannot read " + directory + ": Is a directory\n"},
+    };
+    for (const Case &c : cases) {
+        int status = -1;
+        const char *args[] = {c.path.c_str(), nullptr};
+        EXPECT_EQ(engine_run(TARVOLIN_BOOK_TOOL, "", &status, args), "") << c.path;
+        EXPECT_EQ(status, 1) << c.path;
+        std::string errors = run_shell(
+            std::string("'") + TARVOLIN_BOOK_TOOL + "' '" + c.path + "' 2>&1 >/dev/null", &status);
+        EXPECT_EQ(errors, c.message);
+    }
+}
+
+TEST(BookTree, CountsAndStatistics) {
+    Tree tree;
+    for (const char *line : {"W e4 e5", "W e4 e5", "B e4 c5", "D d4", ""}) tree.add(line);
+    const Node *e4 = tree.root->children[0];
+    ASSERT_NE(e4, nullptr);
+    EXPECT_STREQ(e4->san, "e4");
+    EXPECT_EQ(child_count(e4), 2);
+    EXPECT_EQ(e4->children[0]->count, 2);
+    EXPECT_EQ(e4->children[0]->white_wins, 2);
+    testing::internal::CaptureStdout();
+    node_print(tree.root);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "2, 2, 1, 5\n"
+                                                      "      e4 [ 66%   0%  33%]  75% 3\n"
+                                                      "      d4 [  0% 100%   0%]  25% 1\n");
+}
+
+TEST(BookTree, ThirtyPliesAtMost) {
+    Tree tree;
+    tree.add(std::string("W ") + GAME_40);
+    std::istringstream moves(GAME_40);
+    std::string san;
+    const Node *node = tree.root;
+    for (int ply = 0; ply < 30; ply++) {
+        moves >> san;
+        ASSERT_EQ(child_count(node), 1) << ply;
+        node = node->children[0];
+        EXPECT_EQ(node->san, san);
+        EXPECT_EQ(node->white_wins, 1);
+    }
+    EXPECT_EQ(child_count(node), 0);
+}
+
+TEST(BookTree, OverLongTokenEndsTheMoves) {
+    Tree tree;
+    tree.add("W e4 Nf3abcd Nc6");  // seven characters: a node like any other
+    tree.add("W e4 Nf3abcde Nc6"); // eight: the moves end before it
+    const Node *e4 = tree.root->children[0];
+    EXPECT_EQ(e4->count, 2);
+    ASSERT_EQ(child_count(e4), 1);
+    EXPECT_STREQ(e4->children[0]->san, "Nf3abcd");
+    EXPECT_EQ(e4->children[0]->count, 1);
+    EXPECT_EQ(e4->children[0]->children[0]->count, 1);
+}
+
+TEST(BookTree, ThirtyTwoTextsPerPosition) {
+    auto text = [](int i) {
+        char san[8];
+        std::snprintf(san, sizeof san, "m%d", i);
+        return std::string(san);
+    };
+    Tree tree;
+    for (int i = 0; i <= 32; i++) tree.add("D " + text(i) + " e4");
+    tree.add("W m5 e5"); // a text already there is still found
+    EXPECT_EQ(tree.root->count, 34);
+    ASSERT_EQ(child_count(tree.root), 32);
+    for (int i = 0; i < 32; i++) { EXPECT_EQ(tree.root->children[i]->san, text(i)); }
+    EXPECT_EQ(node_move(tree.root, "m32"), nullptr);
+    EXPECT_EQ(node_move(tree.root, "m5"), tree.root->children[5]);
+    EXPECT_EQ(child_count(tree.root->children[5]), 2);
+}
+
+// tools/make-book on hand-made builder rows: /bin/cat stands in for the
+// builder, so the "games" file is the row text itself.
+TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
+    constexpr uint64_t A = 0xf000000000000001ULL; // above 2^63: sorts last
+    constexpr uint64_t B = 0x0000000000000abcULL;
+    constexpr uint64_t C = 0x7fffffffffffffffULL;
+    constexpr uint64_t D = 0x0000000000000001ULL;
+    std::string rows =
+        // A: total 1090, so the three rows of 100 fall below a tenth.
+        row(A, 12, 28, 700) + row(A, 1, 18, 100) + row(A, 6, 21, 100) + row(A, 11, 27, 100) +
+        row(A, 5, 9, 90) +
+        // B: 52-44 is kept only as the sum of its two rows; total 1119.
+        row(B, 52, 36, 300) + row(B, 52, 44, 70) + row(B, 52, 20, 300) + row(B, 50, 34, 300) +
+        row(B, 52, 28, 99) + row(B, 52, 44, 50) +
+        // C: exactly a tenth stays.
+        row(C, 6, 21, 100) + row(C, 1, 18, 900) +
+        // The starting position gets its fixed rows, whatever the games say.
+        row(KEY_START, 6, 21, 999999) + row(KEY_START, 12, 28, 5);
+    for (int i = 0; i < 11; i++) rows += row(D, i, i + 16, 100); // no main move at all
+    std::string input = write_file("rows.txt", rows);
+    std::string output = temp_path("book_table.cpp");
+    int status = -1;
+    std::string messages =
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + input +
+                      "' '" + output + "' 2>&1",
+                  &status);
+    ASSERT_EQ(status, 0) << messages;
+
+    using Row = std::tuple<uint64_t, int, int, int>;
+    std::vector<Row> expected = {{A, 12, 28, 700}, {B, 50, 34, 300}, {B, 52, 20, 300},
+                                 {B, 52, 36, 300}, {B, 52, 44, 120}, {C, 1, 18, 900},
+                                 {C, 6, 21, 100}};
+    for (const BookEntry &e : TELLING_ROWS) expected.emplace_back(e.key, e.src, e.dst, e.count);
+    std::sort(expected.begin(), expected.end());
+
+    std::ifstream table(output);
+    std::vector<Row> got;
+    std::string line, counts;
+    while (std::getline(table, line)) {
+        unsigned long long key;
+        int src, dst, count;
+        if (std::sscanf(line.c_str(), " {0x%llxULL, %d, %d, %d},", &key, &src, &dst, &count) == 4)
+            got.emplace_back(key, src, dst, count);
+        if (line.find(" rows in ") != std::string::npos) counts = line;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_NE(counts.find("// 22 rows in 10 positions"), std::string::npos) << counts;
+
+    // Output that is not a row is an error, not a silently smaller book.
+    std::string bad = write_file("bad_rows.txt", rows + "Usage: main <input pgn file>\n");
+    run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + bad +
+                  "' '" + output + "' 2>/dev/null",
+              &status);
+    EXPECT_NE(status, 0);
+}
