@@ -331,3 +331,40 @@ int board_is_consistent(const Board *board) {
 }
 
 int board_equal(const Board *a, const Board *b) { return std::memcmp(a, b, sizeof(Board)) == 0; }
+
+int board_drop_impossible_rights(Board *board) {
+    // Each right with the king square and the rook square it needs.
+    static const int NEEDS[4][3] = {{CASTLE_WHITE_KING, 4, 7},
+                                    {CASTLE_WHITE_QUEEN, 4, 0},
+                                    {CASTLE_BLACK_KING, 60, 63},
+                                    {CASTLE_BLACK_QUEEN, 60, 56}};
+    int castle = board->castle;
+    for (const auto &need : NEEDS) {
+        int color = need[1] == 4 ? WHITE : BLACK;
+        if (board->squares[need[1]] != (color | KING) || board->squares[need[2]] != (color | ROOK))
+            castle &= ~need[0];
+    }
+    int changed = 0;
+    if (castle != board->castle) {
+        xor_keys(board, HASH_CASTLE[board->castle] ^ HASH_CASTLE[castle]);
+        board->castle = castle;
+        changed = 1;
+    }
+    if (board->ep) {
+        // The square the opponent's pawn crossed: behind it the pawn, ahead
+        // of it the square it left, both seen from the side to move.
+        int sq = std::countr_zero(board->ep);
+        int ahead = board->color == WHITE ? 8 : -8;
+        int rank = board->color == WHITE ? 5 : 2;
+        int pawn = board->color == WHITE ? (BLACK | PAWN) : (WHITE | PAWN);
+        int valid = std::popcount(board->ep) == 1 && sq / 8 == rank &&
+                    board->squares[sq] == EMPTY && board->squares[sq + ahead] == EMPTY &&
+                    board->squares[sq - ahead] == pawn;
+        if (!valid) {
+            xor_keys(board, HASH_EP[sq & 7]);
+            board->ep = 0;
+            changed = 1;
+        }
+    }
+    return changed;
+}

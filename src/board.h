@@ -124,3 +124,10 @@ int board_is_consistent(const Board *board);
 
 // Returns 1 when the two boards are equal in every field.
 int board_equal(const Board *a, const Board *b);
+
+// Drops what no game could have left in the position: a castling right whose
+// king or rook is not on its home square, and an en-passant square that no
+// double push just made (wrong rank, occupied, or no enemy pawn in front).
+// Keys follow. Returns 1 when something was dropped. make/unmake round-trips
+// only on positions that pass this.
+int board_drop_impossible_rights(Board *board);

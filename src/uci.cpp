@@ -1,10 +1,16 @@
 #include "uci.h"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
 #include <string>
+#include <utility>
 
 #include "bk.h"
 #include "move.h"
@@ -35,6 +41,85 @@ int read_line(std::string *line) {
     while ((c = std::getchar()) != EOF && c != '\n') line->push_back(static_cast<char>(c));
     return c != EOF || !line->empty();
 }
+
+// Whether a command line starts a search of its own or of a self-test, by the
+// same tests as uci_execute: while it runs, "isready" is answered at once.
+int is_search_command(char *command) {
+    int n = 0;
+    return starts_with(command, "go") || std::strcmp(command, "bk") == 0 ||
+           std::sscanf(command, "test %d", &n) == 1;
+}
+
+// The input reader: a thread of its own reads whole lines and hands them to
+// the command loop in order. Lines that must reach a running command are
+// acted on as they arrive: "isready" is answered, "stop" and "quit" stop the
+// search. Everything below is guarded by `mutex`.
+struct LineQueue {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<std::pair<uint64_t, std::string>> lines;
+    int running = 0;           // the reader thread was started
+    int closed = 0;            // end of input, or "quit" was read
+    uint64_t read_seq = 0;     // sequence number of the last line read
+    uint64_t done_seq = 0;     // sequence number of the last line carried out
+    uint64_t last_go_seq = 0;  // the last "go" line read
+    uint64_t armed_go_seq = 0; // a "stop" waits for the search of this "go"
+    int executing_search = 0;  // the line being carried out is a search command
+};
+LineQueue queue;
+
+// Handles one line read from the input; returns 0 when reading must end.
+int reader_accept(std::string &line) {
+    std::string copy = line;
+    char *command = strip(copy.data());
+    std::lock_guard<std::mutex> guard(queue.mutex);
+    uint64_t seq = ++queue.read_seq;
+    if (std::strcmp(command, "isready") == 0 && queue.executing_search) {
+        std::printf("readyok\n");
+        return 1;
+    }
+    if (std::strcmp(command, "stop") == 0 && queue.last_go_seq > queue.done_seq) {
+        // A "go" is running or still to begin: stop its search now, or as
+        // soon as it begins.
+        if (!search_request_stop(&search, SEARCH_STOP, 1)) queue.armed_go_seq = queue.last_go_seq;
+        return 1;
+    }
+    if (std::strcmp(command, "quit") == 0) {
+        // Every search still running or to come before the quit ends at once;
+        // the lines before it are still carried out, then the loop ends.
+        uci_quit = 1;
+        search_request_stop(nullptr, SEARCH_QUIT, 1);
+        queue.lines.emplace_back(seq, line);
+        queue.closed = 1;
+        queue.ready.notify_one();
+        return 0;
+    }
+    if (starts_with(command, "go")) queue.last_go_seq = seq;
+    queue.lines.emplace_back(seq, std::move(line));
+    queue.ready.notify_one();
+    return 1;
+}
+
+void *reader_main(void *) {
+    std::string line;
+    while (read_line(&line)) {
+        if (!reader_accept(line)) return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(queue.mutex);
+    queue.closed = 1;
+    queue.ready.notify_one();
+    return nullptr;
+}
+
+// Starts the reader thread; returns 1 when it runs.
+int reader_start() {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, reader_main, nullptr) != 0) return 0;
+    pthread_detach(thread);
+    std::lock_guard<std::mutex> guard(queue.mutex);
+    queue.running = 1;
+    return 1;
+}
 } // namespace
 
 void handle_uci() {
@@ -64,6 +149,9 @@ void handle_fen(char *text) {
     }
     if (moves) *moves = '\0';
     board_load_fen(&board, text);
+    // A cut-off or made-up FEN can claim rights the pieces cannot have; the
+    // search's make/unmake must never meet them.
+    board_drop_impossible_rights(&board);
     if (moves) play_moves(moves + 6);
 }
 
@@ -109,13 +197,41 @@ int uci_execute(char *line) {
 
 int parse_line() {
     std::string line;
-    if (!read_line(&line)) return 0;
-    return uci_execute(line.data());
+    uint64_t seq = 0;
+    {
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        if (queue.running) {
+            queue.ready.wait(lock, [] { return !queue.lines.empty() || queue.closed; });
+            if (queue.lines.empty()) return 0; // end of input: like "quit"
+            seq = queue.lines.front().first;
+            line = std::move(queue.lines.front().second);
+            queue.lines.pop_front();
+            std::string copy = line;
+            queue.executing_search = is_search_command(strip(copy.data()));
+        }
+    }
+    if (!seq && !read_line(&line)) return 0; // no reader thread: read here
+    int go_on = uci_execute(line.data());
+    if (seq) {
+        std::lock_guard<std::mutex> guard(queue.mutex);
+        queue.done_seq = seq;
+        queue.executing_search = 0;
+        if (queue.armed_go_seq && queue.armed_go_seq <= seq) {
+            // The "go" that a "stop" waited for is over without a search
+            // ("go ponder"): the request must not reach a later one.
+            search_disarm(&search);
+            queue.armed_go_seq = 0;
+        }
+    }
+    return go_on;
 }
 
 int uci_main() {
     std::setbuf(stdout, nullptr);
     board_reset(&board);
+    // Without the reader thread the loop reads the input itself, and lines
+    // sent during a search wait until it has ended.
+    reader_start();
     while (parse_line()) {}
     return 0;
 }
@@ -141,10 +257,81 @@ int perft_command(int argc, char **argv) {
     perft_divide(&b, static_cast<int>(depth));
     return 0;
 }
+// The bench positions: the six perft positions, then middlegames and
+// tactics from the Bratko-Kopec and Win at Chess suites, then endgames.
+const char *const BENCH_FENS[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
+    "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - -",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq -",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -",
+    "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - -",
+    "1nk1r1r1/pp2n1pp/4p3/q2pPp1N/b1pP1P2/B1P2R2/2P1B1PP/R2Q2K1 w - -",
+    "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - -",
+    "2kr1bnr/pbpq4/2n1pp2/3p3p/3P1P1B/2N2N1Q/PPP3PP/2KR1B1R w - -",
+    "3rr1k1/pp3pp1/1qn2np1/8/3p4/PP1R1P2/2P1NQPP/R1B3K1 b - -",
+    "2r1nrk1/p2q1ppp/bp1p4/n1pPp3/P1P1P3/2PBB1N1/4QPPP/R4RK1 w - -",
+    "r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -",
+    "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -",
+    "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -",
+    "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - -",
+    "r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - -",
+    "5k2/6pp/p1qN4/1p1p4/3P4/2PKP2Q/PP3r2/3R4 b - -",
+    "7k/p7/1R5K/6r1/6p1/6P1/8/8 w - -",
+    "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -",
+    "8/8/8/8/8/3k4/8/3KQ3 w - -",
+};
+constexpr int BENCH_DEFAULT_DEPTH = 7;
+
+int bench_command(int argc, char **argv) {
+    int depth = BENCH_DEFAULT_DEPTH;
+    if (argc > 3) {
+        std::fprintf(stderr, "usage: tarvolin bench [depth]\n");
+        return 2;
+    }
+    if (argc == 3) {
+        char *end = nullptr;
+        errno = 0;
+        long d = std::strtol(argv[2], &end, 10);
+        if (errno || end == argv[2] || *end || d < 1 || d > 99) {
+            std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[2]);
+            return 2;
+        }
+        depth = static_cast<int>(d);
+    }
+    std::setbuf(stdout, nullptr);
+    uint64_t total = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    int index = 0;
+    for (const char *fen : BENCH_FENS) {
+        Board b;
+        board_load_fen(&b, fen);
+        Move move;
+        uint64_t nodes = search_fixed_depth(&b, depth, &move);
+        char text[8] = "0000";
+        if (move.src != move.dst) move_to_string(&move, text);
+        std::printf("position %2d: bestmove %-5s nodes %12llu  %s\n", ++index, text,
+                    static_cast<unsigned long long>(nodes), fen);
+        total += nodes;
+    }
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double nps = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
+                static_cast<unsigned long long>(nps));
+    return 0;
+}
 } // namespace
 
 int uci_command_line(int argc, char **argv) {
     if (argc < 2) return -1;
     if (std::strcmp(argv[1], "perft") == 0) return perft_command(argc, argv);
+    if (std::strcmp(argv[1], "bench") == 0) return bench_command(argc, argv);
     return -1;
 }

@@ -1,0 +1,92 @@
+// Faults the fuzz targets found, kept as unit tests of the normal build (the
+// crash inputs themselves live in tests/fuzz/regressions/).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "board.h"
+#include "gen.h"
+#include "move.h"
+#include "uci.h"
+
+namespace {
+// Every pseudo-legal move is made and taken back; returns the first move
+// that leaves the board different, or "" when all round-trip.
+std::string first_broken_round_trip(Board *board) {
+    Board before = *board;
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    for (int i = 0; i < n; i++) {
+        Undo undo;
+        do_move(board, &moves[i], &undo);
+        undo_move(board, &moves[i], &undo);
+        if (!board_equal(board, &before)) {
+            char text[6];
+            move_to_string(&moves[i], text);
+            *board = before;
+            return text;
+        }
+    }
+    return "";
+}
+
+struct RightsCase {
+    const char *fen;
+    int castle; // rights kept
+    int ep;     // en-passant square kept, -1 for none
+};
+
+// A placement cut short loads with all four rights (castle 15) but without
+// the rooks; castling then put a rook on h1 that was never there when taken
+// back. Made-up en-passant squares made the capture remove or restore pawns
+// that did not exist.
+const RightsCase RIGHTS_CASES[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK QBwNR Kkq - 0 1",
+     CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1N1 w KQkq - 0 1",
+     CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", CASTLE_ALL, 20},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", CASTLE_ALL, 45},
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", CASTLE_ALL, -1},
+    {"rnbqkbnr/ppp1p1pp/5n2/3pPp2/8/8/PPPP1PPP/RNBQKBN1 w Kkq f6 0 3",
+     CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+};
+} // namespace
+
+TEST(FuzzRegressions, ImpossibleRightsAreDroppedAndMovesRoundTrip) {
+    for (const RightsCase &c : RIGHTS_CASES) {
+        SCOPED_TRACE(c.fen);
+        Board b;
+        board_load_fen(&b, c.fen);
+        board_drop_impossible_rights(&b);
+        EXPECT_EQ(b.castle, c.castle);
+        EXPECT_EQ(b.ep, c.ep < 0 ? 0 : 1ULL << c.ep);
+        EXPECT_TRUE(board_is_consistent(&b));
+        EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+        EXPECT_EQ(first_broken_round_trip(&b), "");
+    }
+}
+
+TEST(FuzzRegressions, RealPositionsKeepTheirKeys) {
+    // Rights that the pieces can have are left alone, so the book's keys hold.
+    Board b;
+    board_load_fen(&b, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+    EXPECT_EQ(b.hash, 0xdc75595516aa40f3ULL);
+    board_reset(&b);
+    EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+}
+
+TEST(FuzzRegressions, PositionFenDropsImpossibleRights) {
+    char line[] = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK QBwNR Kkq - 0 1";
+    uci_execute(line);
+    EXPECT_EQ(board.castle, CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+    EXPECT_TRUE(board_is_consistent(&board));
+    EXPECT_EQ(first_broken_round_trip(&board), "");
+    board_reset(&board);
+}
