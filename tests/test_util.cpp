@@ -1,1 +1,190 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "util.h"
+
+namespace {
+// The generator is process-wide; every test that seeds it leaves it seeded with
+// a non-zero value so later draws are never stuck at 0.
+void reseed_nonzero() {
+    prng_seed(0x2545F491u);
+}
+
+std::vector<std::string> tokens_of(const char *text, const char *delims) {
+    std::string copy = text;
+    std::vector<std::string> out;
+    char *cursor = nullptr;
+    for (char *t = tokenize(copy.data(), delims, &cursor); t;
+         t = tokenize(nullptr, delims, &cursor))
+        out.push_back(t);
+    return out;
+}
+} // namespace
+
+TEST(Prng, SeededDrawsFollowMultiplyWithCarry) {
+    // From both words 1: z = 36969, w = 18000, output (z << 16) + w, and so on.
+    prng_seed(1);
+    EXPECT_EQ(prng(), 2422818384u);
+    EXPECT_EQ(prng(), 1583405312u);
+    EXPECT_EQ(prng(), 3876119375u);
+    reseed_nonzero();
+}
+
+TEST(Prng, SameSeedSameSequence) {
+    std::vector<uint32_t> first, second;
+    prng_seed(123456789u);
+    for (int i = 0; i < 100; i++) first.push_back(prng());
+    prng_seed(123456789u);
+    for (int i = 0; i < 100; i++) second.push_back(prng());
+    EXPECT_EQ(first, second);
+    prng_seed(123456790u);
+    EXPECT_NE(prng(), first[0]);
+    reseed_nonzero();
+}
+
+TEST(Prng, SeedZeroGivesOnlyZeros) {
+    prng_seed(0);
+    for (int i = 0; i < 50; i++) ASSERT_EQ(prng(), 0u) << "draw " << i;
+    reseed_nonzero();
+}
+
+TEST(Prng, StateReportsBothWords) {
+    uint32_t z = 0, w = 0;
+    prng_seed(7);
+    prng_state(&z, &w);
+    EXPECT_EQ(z, 7u);
+    EXPECT_EQ(w, 7u);
+    prng();
+    prng_state(&z, &w);
+    EXPECT_EQ(z, 36969u * 7u);
+    EXPECT_EQ(w, 18000u * 7u);
+    // Reading the state draws nothing.
+    uint32_t z2 = 0, w2 = 0;
+    prng_state(&z2, &w2);
+    EXPECT_EQ(z, z2);
+    EXPECT_EQ(w, w2);
+    reseed_nonzero();
+}
+
+TEST(Tokenize, SplitsOnRunsOfDelimiters) {
+    struct Case {
+        const char *text;
+        const char *delims;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"  a  b ", " ", {"a", "b"}},
+        {"   ", " ", {}},
+        {"", " ", {}},
+        {"e2e4", " ", {"e2e4"}},
+        {"go movetime 2000", " ", {"go", "movetime", "2000"}},
+        {"a \t b\tc", " \t", {"a", "b", "c"}},
+        {"x,y;;z", ",;", {"x", "y", "z"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(tokens_of(c.text, c.delims), c.tokens) << c.text;
+}
+
+TEST(Tokenize, CursorHandling) {
+    // Only delimiters: null at once, the cursor untouched.
+    char blanks[] = "   ";
+    char marker = 0;
+    char *cursor = &marker;
+    EXPECT_EQ(tokenize(blanks, " ", &cursor), nullptr);
+    EXPECT_EQ(cursor, &marker);
+
+    // A token at the end of the text leaves the cursor on the NUL; the next call is null.
+    char one[] = "  last";
+    char *t = tokenize(one, " ", &cursor);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t, "last");
+    EXPECT_EQ(cursor, one + std::strlen(one));
+    EXPECT_EQ(tokenize(nullptr, " ", &cursor), nullptr);
+
+    // A token ending at a delimiter cuts the text there and moves past it.
+    char two[] = "movetime 500 depth";
+    t = tokenize(two, " ", &cursor);
+    EXPECT_STREQ(t, "movetime");
+    EXPECT_EQ(cursor, two + 9);
+    EXPECT_STREQ(tokenize(nullptr, " ", &cursor), "500"); // the value after a keyword
+    EXPECT_STREQ(tokenize(nullptr, " ", &cursor), "depth");
+}
+
+TEST(Tokenize, TwoSplitsSideBySide) {
+    char a[] = "a1 a2 a3";
+    char b[] = "b1 b2 b3";
+    char *ca = nullptr, *cb = nullptr;
+    std::string order;
+    char *ta = tokenize(a, " ", &ca);
+    char *tb = tokenize(b, " ", &cb);
+    while (ta || tb) {
+        if (ta) order += std::string(ta) + ",";
+        if (tb) order += std::string(tb) + ",";
+        ta = tokenize(nullptr, " ", &ca);
+        tb = tokenize(nullptr, " ", &cb);
+    }
+    EXPECT_EQ(order, "a1,b1,a2,b2,a3,b3,");
+}
+
+TEST(Strip, RemovesSurroundingWhiteSpaceOnly) {
+    struct Case {
+        const char *text;
+        const char *result;
+        size_t offset; // where the result starts inside the text
+    };
+    const Case cases[] = {
+        {"go\r\n", "go", 0},
+        {"  uci  ", "uci", 2},
+        {" \t\v\f\r\n", "", 6},
+        {"", "", 0},
+        {"position startpos moves e2e4 ", "position startpos moves e2e4", 0},
+        {"\ta  b\n", "a  b", 1},
+        {"x", "x", 0},
+    };
+    for (const Case &c : cases) {
+        std::string copy = c.text;
+        char *r = strip(copy.data());
+        EXPECT_STREQ(r, c.result) << '"' << c.text << '"';
+        EXPECT_EQ(static_cast<size_t>(r - copy.data()), c.offset) << '"' << c.text << '"';
+    }
+}
+
+TEST(Strip, AllWhiteSpaceWritesNothing) {
+    char text[] = "   ";
+    char *r = strip(text);
+    EXPECT_EQ(r, text + 3);
+    EXPECT_EQ(std::memcmp(text, "   ", 4), 0);
+}
+
+TEST(StartsWith, PrefixTable) {
+    struct Case {
+        const char *text;
+        const char *prefix;
+        int result;
+    };
+    const Case cases[] = {
+        {"anything", "", 1},
+        {"", "", 1},
+        {"g", "go", 0},
+        {"go", "go", 1},
+        {"go infinite", "go", 1},
+        {"Go", "go", 0},
+        {"position startpos moves", "position startpos moves ", 0},
+        {"position startpos moves e2e4", "position startpos moves ", 1},
+        {"", "x", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(starts_with(c.text, c.prefix), c.result) << c.text << " / " << c.prefix;
+}
+
+TEST(Now, ProcessorSecondsBetweenClockReadings) {
+    double before = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    double t = now();
+    double after = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    EXPECT_GE(t, before);
+    EXPECT_LE(t, after);
+    EXPECT_GE(now(), t);
+}
