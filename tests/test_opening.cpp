@@ -285,3 +285,26 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
               &status);
     EXPECT_NE(status, 0);
 }
+
+// tools/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
+// in the engine's form, the set-up game is dropped, and every line replays.
+TEST(PgnToLines, FixtureGivesReplayableLines) {
+    if (std::system("command -v pgn-extract >/dev/null || test -x /usr/games/pgn-extract") != 0)
+        GTEST_SKIP() << "pgn-extract not installed";
+    int status = -1;
+    std::string lines =
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/pgn-to-lines' '" +
+                      TARVOLIN_SOURCE_DIR + "/tests/fixtures/book_games.pgn'",
+                  &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(lines, "W e4 e5 Bc4 Nc6 Qh5 Nf6 Qxf7#\n"
+                     "W e4 d5 exd5 c6 dxc6 Nf6 cxb7 Nbd7 bxa8=Q e5 Qxa7\n"
+                     "D d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Qc2 h6 Bh4 b6 O-O-O Bb7 Bxf6 Bxf6 "
+                     "cxd5 exd5 Kb1 c5\n"
+                     "B f3 e5 g4 Qh4#\n");
+    for (const std::string &line : split_lines(lines)) {
+        ASSERT_GE(line.size(), 3u);
+        Board board;
+        EXPECT_TRUE(parse_pgn(&board, line.c_str() + 2)) << line;
+    }
+}
