@@ -209,7 +209,11 @@ int read_line(const std::string &line, Row *row, std::vector<std::string> *bm,
         if (stop == std::string::npos) stop = rest.size();
         std::vector<std::string> op = words(rest.substr(start, stop - start));
         if (!op.empty()) {
-            std::vector<std::string> operands(op.begin() + 1, op.end());
+            // An en-passant note written apart ("exd6 e.p.") belongs to the move before it.
+            std::vector<std::string> operands;
+            for (size_t k = 1; k < op.size(); k++) {
+                if (op[k] != "e.p." && op[k] != "ep") operands.push_back(op[k]);
+            }
             if (op[0] == "bm")
                 *bm = operands;
             else if (op[0] == "am")
