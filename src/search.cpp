@@ -1,19 +1,443 @@
 #include "search.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#include "book.h"
+#include "eval.h"
+#include "move.h"
+#include "util.h"
 
 std::atomic<Search *> search_running{nullptr};
 
-// Placeholder until the search lands: answers the first legal move.
-void sort_moves(const Search *, const Board *, Move *, int) {}
-int quiesce(Search *, Board *, int alpha, int) { return alpha; }
-int alpha_beta(Search *, Board *, int, int, int alpha, int) { return alpha; }
-int root_search(Search *, Board *, int, int, int alpha, int, Move *) { return alpha; }
-void print_pv(Search *, Board *, int) {}
-void do_search(Search *search, Board *board) {
+namespace {
+// Guards search_running together with the stop requests that arrive before
+// their search has begun, so a request can never fall between the two.
+std::mutex running_mutex;
+Search *armed_record = nullptr; // the next search of this record begins stopped
+int armed_value = 0;
+int armed_all = 0; // every later search begins stopped with this value (quit)
+
+// The timer of the running search; there is at most one, since searches
+// never overlap, and it is retired before its search returns.
+std::mutex timer_mutex;
+std::condition_variable timer_cv;
+bool timer_retired = false;
+
+// Raises the flag to `value` unless it already holds a stronger request.
+void raise_stop(Search *search, int value) {
+    int old = search->stop.load();
+    while (old < value && !search->stop.compare_exchange_weak(old, value)) {}
+}
+
+void search_begin(Search *search) {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    search->stop = 0;
+    if (armed_record == search) {
+        search->stop = armed_value;
+        armed_record = nullptr;
+    }
+    if (armed_all) search->stop = armed_all;
+    search_running = search;
+}
+
+void search_end() {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    search_running = nullptr;
+}
+
+// Sleeps one second of wall time; a quit request cuts it short.
+void pause_second(const Search *search) {
+    using namespace std::chrono;
+    auto deadline = steady_clock::now() + seconds(1);
+    for (;;) {
+        if (search->stop.load() >= SEARCH_QUIT) return;
+        auto left = deadline - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(10)));
+    }
+}
+
+void *timer_main(void *arg) {
+    thread_func(static_cast<Search *>(arg));
+    return nullptr;
+}
+
+// Starts the timer of `search`; returns 1 when the thread runs.
+int timer_start(Search *search, pthread_t *thread) {
+    {
+        std::lock_guard<std::mutex> guard(timer_mutex);
+        timer_retired = false;
+    }
+    return pthread_create(thread, nullptr, timer_main, search) == 0;
+}
+
+void timer_retire(pthread_t thread) {
+    {
+        std::lock_guard<std::mutex> guard(timer_mutex);
+        timer_retired = true;
+    }
+    timer_cv.notify_all();
+    pthread_join(thread, nullptr);
+}
+
+// Starts loading the two slots that the node just entered will read first:
+// the probes are random reads into large tables, and the legality test
+// runs meanwhile.
+inline void prefetch_slots(const Search *search, const Board *board) {
+    __builtin_prefetch(
+        &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)]);
+    __builtin_prefetch(&search->pawn_table.entries[board->pawn_hash &
+                                                   static_cast<uint64_t>(search->pawn_table.mask)]);
+}
+
+// Packs a move into 24 bits and back, for the ordering keys below.
+inline uint32_t pack(const Move &m) {
+    return static_cast<uint32_t>(m.src) | static_cast<uint32_t>(m.dst) << 8 |
+           static_cast<uint32_t>(m.promotion) << 16;
+}
+inline Move unpack(uint64_t key) {
+    return Move{static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
+                static_cast<uint8_t>(key >> 16)};
+}
+
+// Fills the tables of `search` with fresh slots. When the memory is not
+// there, a table falls back to the single slot in `spare`: the search stays
+// correct, only without memory of earlier nodes. Returns 1 when both tables
+// got their full size.
+struct Spare {
+    Entry entry;
+    PawnEntry pawn;
+};
+
+int tables_open(Search *search, Spare *spare) {
+    int ok = 1;
+    if (!table_alloc(&search->table, TABLE_BITS)) {
+        ok = 0;
+        *spare = Spare{};
+        search->table = Table{1, 0, &spare->entry};
+    }
+    if (!pawn_table_alloc(&search->pawn_table, TABLE_BITS)) {
+        ok = 0;
+        spare->pawn = PawnEntry{};
+        search->pawn_table = PawnTable{1, 0, &spare->pawn};
+    }
+    return ok;
+}
+
+void tables_close(Search *search, const Spare *spare) {
+    if (search->table.entries == &spare->entry)
+        search->table = Table{0, 0, nullptr};
+    else
+        table_free(&search->table);
+    if (search->pawn_table.entries == &spare->pawn)
+        search->pawn_table = PawnTable{0, 0, nullptr};
+    else
+        pawn_table_free(&search->pawn_table);
+}
+
+// Writes the first legal move of the sorted root list into `move`; returns 0
+// (and leaves `move`) when the side to move has no legal move.
+int first_legal_root_move(Search *search, Board *board, Move *move) {
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    sort_moves(search, board, moves, n);
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        do_move(board, &moves[i], &undo);
+        int illegal = is_illegal(board);
+        undo_move(board, &moves[i], &undo);
+        if (!illegal) {
+            *move = moves[i];
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Returns 1 when `move` is one of the legal moves of `board`.
+int is_legal_move(Board *board, const Move *move) {
     Move moves[MAX_MOVES];
     int n = gen_legal_moves(board, moves);
-    if (n) search->move = moves[0];
-    if (search->uci) std::printf("bestmove 0000\n");
+    for (int i = 0; i < n; i++) {
+        if (moves[i].src == move->src && moves[i].dst == move->dst &&
+            moves[i].promotion == move->promotion)
+            return 1;
+    }
+    return 0;
 }
-uint64_t search_fixed_depth(Board *, int, Move *) { return 0; }
+
+// Iterative deepening from depth 1 to `max_depth` in aspiration windows.
+// Ends on the stop flag, the time limit, a mate within the depth or the last
+// depth; prints one info line per finished depth when `uci` is set.
+void deepen(Search *search, Board *board, int max_depth, double start) {
+    int c = 0;
+    for (int depth = 1;; depth++) {
+        int lo = 20, hi = 20, r;
+        for (;;) {
+            r = root_search(search, board, depth, 0, c - lo, c + hi, &search->move);
+            if (search->stop.load()) return;
+            if (r == c - lo) {
+                // A bound at or past -INF: no root move is legal (or there is
+                // none at all); widening further would only overflow.
+                if (r <= -INF) return;
+                c = r;
+                lo *= 5;
+            } else if (r == c + hi) {
+                if (r >= INF) return;
+                c = r;
+                hi *= 5;
+            } else {
+                break;
+            }
+        }
+        if (r == -INF) return;
+        double elapsed = now() - start;
+        if (search->uci) {
+            // One locked write per line: the input reader may answer
+            // "isready" meanwhile, and its reply must not split this line.
+            flockfile(stdout);
+            std::printf("info depth %d score cp %d nodes %llu time %d pv", depth, r,
+                        static_cast<unsigned long long>(search->nodes),
+                        static_cast<int>(1000 * elapsed));
+            print_pv(search, board, depth);
+            std::printf("\n");
+            funlockfile(stdout);
+        }
+        if (search->duration > 0 && elapsed > search->duration) return;
+        if (r < depth - (MATE - 1) || r >= MATE - depth) return;
+        if (depth + 1 == 100 || depth >= max_depth) return;
+        c = r;
+    }
+}
+
+void print_bestmove(const Move *move) {
+    char text[8] = "0000";
+    if (move) move_to_string(move, text);
+    std::printf("bestmove %s\n", text);
+}
+} // namespace
+
+void sort_moves(const Search *search, const Board *board, Move *moves, int count) {
+    const Move *t = table_get_move(&search->table, board->hash);
+    if (count <= 1) return;
+    // Each key holds the score on top, then the inverted list index, then the
+    // move: keys are distinct, and a descending sort of them is exactly the
+    // stable descending sort by score.
+    int64_t keys[MAX_MOVES];
+    for (int i = 0; i < count; i++) {
+        int s = score_move(board, &moves[i]);
+        if (t && moves[i].src == t->src && moves[i].dst == t->dst) s += 1000000;
+        keys[i] = static_cast<int64_t>(s) * (int64_t{1} << 32) +
+                  static_cast<int64_t>(static_cast<uint32_t>(255 - i) << 24 | pack(moves[i]));
+    }
+    for (int i = 1; i < count; i++) {
+        int64_t k = keys[i];
+        int j = i;
+        for (; j > 0 && keys[j - 1] < k; j--) keys[j] = keys[j - 1];
+        keys[j] = k;
+    }
+    for (int i = 0; i < count; i++) moves[i] = unpack(static_cast<uint64_t>(keys[i]));
+}
+
+int quiesce(Search *search, Board *board, int alpha, int beta) {
+    if (is_illegal(board)) return INF;
+    int pawn;
+    if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
+        pawn = evaluate_pawns(board);
+        pawn_table_set(&search->pawn_table, board->pawn_hash, pawn);
+    }
+    int stand = evaluate(board) + pawn;
+    if (stand >= beta) return beta;
+    if (stand > alpha) alpha = stand;
+
+    Move moves[MAX_MOVES];
+    int n = gen_attacks(board, moves);
+    sort_moves(search, board, moves, n);
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        search->nodes++;
+        do_move(board, &moves[i], &undo);
+        prefetch_slots(search, board);
+        int score = -quiesce(search, board, -beta, -alpha);
+        undo_move(board, &moves[i], &undo);
+        if (score >= beta) return beta;
+        if (score > alpha) alpha = score;
+    }
+    return alpha;
+}
+
+int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
+    if (is_illegal(board)) return INF;
+    int score;
+    if (table_get(&search->table, board->hash, depth, alpha, beta, &score)) return score;
+    if (depth <= 0) {
+        score = quiesce(search, board, alpha, beta);
+        table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
+        return score;
+    }
+
+    // Null move at every node; in check the child is illegal and scores
+    // -INF, so it never cuts off there.
+    Undo undo;
+    search->nodes++;
+    do_null_move(board, &undo);
+    prefetch_slots(search, board);
+    score = -alpha_beta(search, board, depth - 3, ply + 1, -beta, -beta + 1);
+    undo_null_move(board, &undo);
+    if (score >= beta) {
+        table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+        return beta;
+    }
+
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    sort_moves(search, board, moves, n);
+    int legal = 0;
+    uint8_t flag = TABLE_ALPHA;
+    for (int i = 0; i < n; i++) {
+        search->nodes++;
+        do_move(board, &moves[i], &undo);
+        prefetch_slots(search, board);
+        score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
+        undo_move(board, &moves[i], &undo);
+        if (search->stop.load(std::memory_order_relaxed)) return 0;
+        if (score > -INF) legal = 1;
+        if (score >= beta) {
+            table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+            table_set_move(&search->table, board->hash, depth, &moves[i]);
+            return beta;
+        }
+        if (score > alpha) {
+            table_set_move(&search->table, board->hash, depth, &moves[i]);
+            alpha = score;
+            flag = TABLE_EXACT;
+        }
+    }
+    if (!legal) return is_check(board) ? ply - MATE : 0;
+    table_set(&search->table, board->hash, depth, alpha, flag);
+    return alpha;
+}
+
+int root_search(Search *search, Board *board, int depth, int ply, int alpha, int beta, Move *move) {
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    sort_moves(search, board, moves, n);
+    if (n == 0) return alpha;
+    int best = -1;
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        search->nodes++;
+        do_move(board, &moves[i], &undo);
+        prefetch_slots(search, board);
+        int score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
+        undo_move(board, &moves[i], &undo);
+        if (search->stop.load(std::memory_order_relaxed)) return 0;
+        if (score > alpha) {
+            best = i;
+            alpha = score;
+        }
+    }
+    if (best >= 0) {
+        *move = moves[best];
+        table_set_move(&search->table, board->hash, depth, &moves[best]);
+    }
+    return alpha;
+}
+
+void print_pv(Search *search, Board *board, int n) {
+    if (n <= 0) return;
+    const Entry *e =
+        &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)];
+    if (e->key != board->hash) return;
+    Move move = e->move;
+    char text[8];
+    move_to_string(&move, text);
+    std::printf(" %s", text);
+    Undo undo;
+    do_move(board, &move, &undo);
+    print_pv(search, board, n - 1);
+    undo_move(board, &move, &undo);
+}
+
+int thread_func(Search *search) {
+    auto limit = std::chrono::microseconds(static_cast<long long>(search->duration * 1e6));
+    std::unique_lock<std::mutex> lock(timer_mutex);
+    if (!timer_cv.wait_for(lock, limit, [] { return timer_retired; }))
+        raise_stop(search, SEARCH_STOP);
+    return 0;
+}
+
+int search_request_stop(Search *target, int value, int arm) {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    Search *running = search_running.load();
+    if (running && (!target || running == target)) {
+        raise_stop(running, value);
+        return 1;
+    }
+    if (arm) {
+        if (!target) {
+            if (value > armed_all) armed_all = value;
+        } else {
+            armed_record = target;
+            armed_value = value;
+        }
+    }
+    return 0;
+}
+
+void search_disarm(Search *target) {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    if (armed_record == target) armed_record = nullptr;
+}
+
+void do_search(Search *search, Board *board) {
+    search_begin(search);
+    if (search->use_book && book_move(board, &search->move)) {
+        pause_second(search);
+        print_bestmove(&search->move);
+        search_end();
+        return;
+    }
+
+    Spare spare;
+    if (!tables_open(search, &spare) && search->uci)
+        std::printf("info string not enough memory for the hash tables; searching without them\n");
+    double start = now();
+
+    // Until a root search completes, the answer is the first legal move of
+    // the sorted root list, never a move left from an earlier search.
+    int has_move = first_legal_root_move(search, board, &search->move);
+
+    pthread_t timer;
+    int timed = search->duration > 0 && timer_start(search, &timer);
+    search->nodes = 0;
+    deepen(search, board, 99, start);
+    if (timed) timer_retire(timer);
+
+    if (now() - start < 1.0) pause_second(search);
+    if (has_move && !is_legal_move(board, &search->move))
+        first_legal_root_move(search, board, &search->move);
+    if (search->uci) print_bestmove(has_move ? &search->move : nullptr);
+    tables_close(search, &spare);
+    search_end();
+}
+
+uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
+    Search *search = new Search{};
+    Spare spare;
+    tables_open(search, &spare);
+    int has_move = first_legal_root_move(search, board, &search->move);
+    deepen(search, board, depth, now());
+    if (has_move && !is_legal_move(board, &search->move))
+        first_legal_root_move(search, board, &search->move);
+    *move = has_move ? search->move : Move{0, 0, 0};
+    uint64_t nodes = search->nodes;
+    tables_close(search, &spare);
+    delete search;
+    return nodes;
+}

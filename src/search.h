@@ -9,9 +9,23 @@
 constexpr int INF = 1000000;
 constexpr int MATE = 100000;
 
-// The record of the search in progress (null when none): the input reader
-// sets its stop flag for "stop" (global record only) and "quit" (any record).
+// Values of Search::stop: a request to end the search now (timer, "stop"),
+// and the stronger one of "quit", which also skips the closing pause.
+constexpr int SEARCH_STOP = 1;
+constexpr int SEARCH_QUIT = 2;
+
+// The record of the search in progress (null when none), set by do_search
+// for its whole duration: the input reader stops it for "stop" and "quit".
 extern std::atomic<Search *> search_running;
+
+// Raises the stop flag of the search in progress to `value` when that search
+// runs on `target` (on any record when target is null); returns 1 then.
+// Otherwise, with `arm`, the request waits for the next search of `target`
+// to begin, which then starts stopped (a null target: every later search);
+// returns 0.
+int search_request_stop(Search *target, int value, int arm);
+// Drops a request armed for `target` whose search will not come after all.
+void search_disarm(Search *target);
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).
@@ -32,10 +46,15 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 // Prints up to `n` moves of the principal variation read from the table.
 void print_pv(Search *search, Board *board, int n);
 
+// The body of the timer thread: waits `duration` seconds (to the
+// microsecond) unless its search retires it first, then sets `stop`; returns 0.
+int thread_func(Search *search);
+
 // Runs a whole search of `board` with the caller's uci, use_book and
 // duration; the chosen move ends in search->move; the board is unchanged.
 void do_search(Search *search, Board *board);
 
-// Searches `board` to exactly `depth` without book, timer or pauses, with
-// fresh tables; returns the nodes and writes the move (for "bench").
+// Deepens to `depth` (or an earlier mate) as do_search does, but without
+// book, timer, output or pauses, with fresh tables; returns the nodes and
+// writes the chosen move (0000 when there is no legal move). For "bench".
 uint64_t search_fixed_depth(Board *board, int depth, Move *move);

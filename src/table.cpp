@@ -1,12 +1,128 @@
 #include "table.h"
 
-int table_alloc(Table *, int) { return 0; }
-void table_free(Table *) {}
-int table_get(const Table *, uint64_t, int, int, int, int *) { return 0; }
-void table_set(Table *, uint64_t, int, int, uint8_t) {}
-const Move *table_get_move(const Table *, uint64_t) { return nullptr; }
-void table_set_move(Table *, uint64_t, int, const Move *) {}
-int pawn_table_alloc(PawnTable *, int) { return 0; }
-void pawn_table_free(PawnTable *) {}
-int pawn_table_get(const PawnTable *, uint64_t, int *) { return 0; }
-void pawn_table_set(PawnTable *, uint64_t, int) {}
+#include <cstddef>
+#include <sys/mman.h>
+
+namespace {
+// Beyond 2^30 slots the slot count would overflow the 32-bit size field; such
+// a table is refused like one the system cannot provide.
+constexpr int MAX_BITS = 30;
+
+// The slots come straight from the system, zero-filled, aligned to and
+// rounded up to 2 MiB pages: a probe is a random read into tens of MiB, and
+// huge pages spare most of its address-translation misses.
+constexpr size_t PAGE = size_t{1} << 21;
+
+size_t mapped_bytes(size_t bytes) {
+    return (bytes + PAGE - 1) / PAGE * PAGE;
+}
+
+void *map_zeroed(size_t bytes) {
+    size_t length = mapped_bytes(bytes);
+    void *raw =
+        mmap(nullptr, length + PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    // Trim the mapping to an aligned window of `length` bytes.
+    char *start = static_cast<char *>(raw);
+    char *aligned =
+        reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + PAGE - 1) / PAGE * PAGE);
+    if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
+    char *end = start + length + PAGE;
+    if (end > aligned + length)
+        munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, length, MADV_HUGEPAGE);
+#endif
+    return aligned;
+}
+
+template <typename T> int alloc_slots(T **entries, int32_t *size, int32_t *mask, int bits) {
+    *entries = nullptr;
+    *size = 0;
+    *mask = 0;
+    if (bits < 0 || bits > MAX_BITS) return 0;
+    int32_t n = static_cast<int32_t>(1) << bits;
+    *entries = static_cast<T *>(map_zeroed(static_cast<size_t>(n) * sizeof(T)));
+    if (!*entries) return 0;
+    *size = n;
+    *mask = n - 1;
+    return 1;
+}
+
+template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask) {
+    if (*entries) munmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
+    *entries = nullptr;
+    *size = 0;
+    *mask = 0;
+}
+} // namespace
+
+int table_alloc(Table *table, int bits) {
+    return alloc_slots(&table->entries, &table->size, &table->mask, bits);
+}
+
+void table_free(Table *table) {
+    free_slots(&table->entries, &table->size, &table->mask);
+}
+
+int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
+    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    if (e->key != key || e->depth < depth) return 0;
+    int s = e->score;
+    switch (e->flag) {
+    case TABLE_EXACT: break;
+    case TABLE_ALPHA:
+        if (s > alpha) return 0;
+        break;
+    case TABLE_BETA:
+        if (s < beta) return 0;
+        break;
+    default: return 0;
+    }
+    *score = s;
+    return 1;
+}
+
+void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
+    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    if (depth < e->depth) return;
+    e->key = key;
+    e->depth = static_cast<uint8_t>(depth);
+    e->score = score;
+    e->flag = flag;
+}
+
+const Move *table_get_move(const Table *table, uint64_t key) {
+    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    return e->key == key ? &e->move : nullptr;
+}
+
+void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
+    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    if (depth < e->depth) return;
+    e->key = key;
+    e->depth = static_cast<uint8_t>(depth);
+    e->move = *move;
+    e->flag = 0;
+}
+
+int pawn_table_alloc(PawnTable *pawn_table, int bits) {
+    return alloc_slots(&pawn_table->entries, &pawn_table->size, &pawn_table->mask, bits);
+}
+
+void pawn_table_free(PawnTable *pawn_table) {
+    free_slots(&pawn_table->entries, &pawn_table->size, &pawn_table->mask);
+}
+
+int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
+    const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    if (e->key != key) return 0;
+    *value = e->value;
+    return 1;
+}
+
+void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
+    PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    e->key = key;
+    e->value = value;
+}

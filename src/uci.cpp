@@ -128,9 +128,13 @@ void handle_uci() {
     std::printf("uciok\n");
 }
 
-void handle_isready() { std::printf("readyok\n"); }
+void handle_isready() {
+    std::printf("readyok\n");
+}
 
-void handle_startpos() { board_reset(&board); }
+void handle_startpos() {
+    board_reset(&board);
+}
 
 void handle_startpos_moves(char *text) {
     board_reset(&board);
@@ -176,7 +180,9 @@ void handle_go(char *line) {
     do_search(&search, &board);
 }
 
-void handle_stop() { search.stop = 1; }
+void handle_stop() {
+    search.stop = 1;
+}
 
 int uci_execute(char *line) {
     char *command = strip(line);
@@ -320,8 +326,7 @@ int bench_command(int argc, char **argv) {
                     static_cast<unsigned long long>(nodes), fen);
         total += nodes;
     }
-    double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double nps = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
     std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
                 static_cast<unsigned long long>(nps));
