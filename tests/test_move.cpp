@@ -1,1 +1,493 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "gen.h"
+#include "move.h"
+
+namespace {
+Board fen(const char *text) {
+    Board b;
+    board_load_fen(&b, text);
+    return b;
+}
+
+Move mv(const char *text) {
+    Move m;
+    move_from_string(&m, text);
+    return m;
+}
+
+std::string str(const Move &m) {
+    char t[6];
+    move_to_string(&m, t);
+    return t;
+}
+
+int sq(const char *name) {
+    return (name[1] - '1') * 8 + (name[0] - 'a');
+}
+
+// do_move, checked against make_move on a copy, with the board consistent after it.
+void play(Board *b, const Move &m, Undo *undo) {
+    Board copy = *b;
+    make_move(&copy, &m);
+    do_move(b, &m, undo);
+    EXPECT_TRUE(board_equal(&copy, b)) << str(m);
+    EXPECT_TRUE(board_is_consistent(b)) << str(m);
+}
+
+// Plays `m`, takes it back and checks every field came back.
+void round_trip(Board b, const Move &m) {
+    Board saved = b;
+    Undo undo;
+    play(&b, m, &undo);
+    undo_move(&b, &m, &undo);
+    EXPECT_TRUE(board_equal(&b, &saved)) << str(m);
+}
+} // namespace
+
+TEST(MakeMove, DoublePushFromTheStart) {
+    Board b, saved;
+    board_reset(&b);
+    saved = b;
+    Move m = mv("e2e4");
+    Undo undo;
+    play(&b, m, &undo);
+    EXPECT_EQ(b.squares[sq("e2")], EMPTY);
+    EXPECT_EQ(b.squares[sq("e4")], WHITE | PAWN);
+    EXPECT_EQ(b.ep, 1ULL << 20);
+    EXPECT_EQ(b.castle, 15);
+    EXPECT_EQ(b.color, BLACK);
+    EXPECT_EQ(b.hash, 0xdc75595516aa40f3ULL);
+    EXPECT_EQ(undo.piece, WHITE | PAWN);
+    EXPECT_EQ(undo.capture, EMPTY);
+    EXPECT_EQ(undo.castle, 15);
+    EXPECT_EQ(undo.ep, 0u);
+    undo_move(&b, &m, &undo);
+    EXPECT_EQ(b.hash, 0x9dc81a670557d675ULL);
+    EXPECT_TRUE(board_equal(&b, &saved));
+
+    // Every other move clears ep, and the en-passant key goes with it.
+    play(&b, mv("e2e4"), &undo);
+    Undo second;
+    Board before_reply = b;
+    play(&b, mv("g8f6"), &second);
+    EXPECT_EQ(b.ep, 0u);
+    EXPECT_EQ(b.hash, before_reply.hash ^ HASH_EP[4] ^ HASH_COLOR ^ HASH_BLACK_KNIGHT[sq("g8")] ^
+                          HASH_BLACK_KNIGHT[sq("f6")]);
+    board_reset(&b);
+    play(&b, mv("g1f3"), &undo);
+    EXPECT_EQ(b.ep, 0u);
+}
+
+TEST(MakeMove, EnPassantCapture) {
+    Board b = fen("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    Undo u1, u2;
+    play(&b, mv("d7d5"), &u1);
+    EXPECT_EQ(b.ep, 1ULL << 43);
+    Board before = b;
+    Move capture = mv("e5d6");
+    play(&b, capture, &u2);
+    EXPECT_EQ(b.squares[sq("d6")], WHITE | PAWN);
+    EXPECT_EQ(b.squares[sq("d5")], EMPTY);
+    EXPECT_EQ(b.squares[sq("e5")], EMPTY);
+    EXPECT_EQ(b.black_material, before.black_material - 100);
+    EXPECT_EQ(u2.capture, EMPTY);
+    EXPECT_EQ(b.ep, 0u);
+    undo_move(&b, &capture, &u2);
+    EXPECT_EQ(b.squares[sq("d5")], BLACK | PAWN);
+    EXPECT_EQ(b.ep, 1ULL << 43);
+    EXPECT_TRUE(board_equal(&b, &before));
+
+    // Black takes en passant the other way.
+    Board w = fen("4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1");
+    play(&w, mv("e2e4"), &u1);
+    before = w;
+    capture = mv("f4e3");
+    play(&w, capture, &u2);
+    EXPECT_EQ(w.squares[sq("e4")], EMPTY);
+    EXPECT_EQ(w.squares[sq("e3")], BLACK | PAWN);
+    EXPECT_EQ(w.white_pawns, 0u);
+    undo_move(&w, &capture, &u2);
+    EXPECT_TRUE(board_equal(&w, &before));
+
+    // A pawn reaching the ep square only counts when it is the mover's pawn;
+    // a piece other than a pawn landing there removes nothing.
+    Board n = fen("4k3/8/8/3pP3/2N5/8/8/4K3 w - d6 0 1");
+    Board n_before = n;
+    Move knight = mv("c4d6");
+    play(&n, knight, &u1);
+    EXPECT_EQ(n.squares[sq("d5")], BLACK | PAWN);
+    undo_move(&n, &knight, &u1);
+    EXPECT_TRUE(board_equal(&n, &n_before));
+}
+
+TEST(MakeMove, Castling) {
+    Board b = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board start = b;
+    Undo u1, u2;
+    Move short_castle = mv("e1g1");
+    play(&b, short_castle, &u1);
+    EXPECT_EQ(b.squares[sq("g1")], WHITE | KING);
+    EXPECT_EQ(b.squares[sq("f1")], WHITE | ROOK);
+    EXPECT_EQ(b.squares[sq("h1")], EMPTY);
+    EXPECT_EQ(b.squares[sq("e1")], EMPTY);
+    EXPECT_EQ(b.castle, 12);
+    Board after_white = b;
+    Move long_castle = mv("e8c8");
+    play(&b, long_castle, &u2);
+    EXPECT_EQ(b.squares[sq("c8")], BLACK | KING);
+    EXPECT_EQ(b.squares[sq("d8")], BLACK | ROOK);
+    EXPECT_EQ(b.squares[sq("a8")], EMPTY);
+    EXPECT_EQ(b.castle, 0);
+    EXPECT_EQ(b.hash, after_white.hash ^ HASH_COLOR ^ HASH_CASTLE[12] ^ HASH_CASTLE[0] ^
+                          HASH_BLACK_KING[sq("e8")] ^ HASH_BLACK_KING[sq("c8")] ^
+                          HASH_BLACK_ROOK[sq("a8")] ^ HASH_BLACK_ROOK[sq("d8")]);
+    undo_move(&b, &long_castle, &u2);
+    EXPECT_TRUE(board_equal(&b, &after_white));
+    undo_move(&b, &short_castle, &u1);
+    EXPECT_TRUE(board_equal(&b, &start));
+
+    round_trip(start, mv("e1c1"));
+    Board black = fen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    round_trip(black, mv("e8g8"));
+    Board after;
+    after = black;
+    Undo u;
+    play(&after, mv("e8g8"), &u);
+    EXPECT_EQ(after.squares[sq("f8")], BLACK | ROOK);
+    EXPECT_EQ(after.castle, 3);
+}
+
+TEST(MakeMove, RightsEndWithKingAndCornerMoves) {
+    struct Case {
+        const char *fen;
+        const char *move;
+        int castle;
+    };
+    const Case cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h5", 14},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a5", 13},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "h1h8", 10}, // leaves h1, takes on h8
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", 12},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1d2", 12},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "a8a1", 5},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8e7", 3},
+        {"r3k2r/6B1/8/8/8/8/8/R3K2R w KQkq - 0 1", "g7h8", 11},
+        {"r3k2r/1B6/8/8/8/8/8/R3K2R w KQkq - 0 1", "b7a8", 7},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1b1", 13},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1e2", 12},
+    };
+    for (const Case &c : cases) {
+        Board b = fen(c.fen);
+        Undo u;
+        play(&b, mv(c.move), &u);
+        EXPECT_EQ(b.castle, c.castle) << c.fen << " " << c.move;
+        round_trip(fen(c.fen), mv(c.move));
+    }
+    // Stepping back home does not give the rights back.
+    Board b = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Undo u;
+    play(&b, mv("e1f1"), &u);
+    play(&b, mv("e8d8"), &u);
+    play(&b, mv("f1e1"), &u);
+    EXPECT_EQ(b.castle, 0);
+}
+
+TEST(MakeMove, Promotions) {
+    Board b = fen("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    Board start = b;
+    Undo u;
+    Move push = mv("e7e8n");
+    play(&b, push, &u);
+    EXPECT_EQ(b.squares[sq("e8")], WHITE | KNIGHT);
+    EXPECT_EQ(b.white_material, start.white_material + 220);
+    EXPECT_EQ(b.white_pawns, 0u);
+    undo_move(&b, &push, &u);
+    EXPECT_EQ(b.squares[sq("e7")], WHITE | PAWN);
+    EXPECT_EQ(b.squares[sq("e8")], EMPTY);
+    EXPECT_TRUE(board_equal(&b, &start));
+
+    Move capture = mv("e7d8q");
+    play(&b, capture, &u);
+    EXPECT_EQ(b.squares[sq("d8")], WHITE | QUEEN);
+    EXPECT_EQ(b.black_material, start.black_material - 500);
+    EXPECT_EQ(u.capture, BLACK | ROOK);
+    undo_move(&b, &capture, &u);
+    EXPECT_EQ(b.squares[sq("d8")], BLACK | ROOK);
+    EXPECT_TRUE(board_equal(&b, &start));
+
+    // Black promotes with black's colour, on rank 1.
+    Board black = fen("4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1");
+    Board black_start = black;
+    Move take = mv("a2b1r");
+    play(&black, take, &u);
+    EXPECT_EQ(black.squares[sq("b1")], BLACK | ROOK);
+    EXPECT_EQ(black.white_rooks, 0u);
+    undo_move(&black, &take, &u);
+    EXPECT_TRUE(board_equal(&black, &black_start));
+
+    // A promotion field turns whatever moves into the mover's piece of that kind.
+    Board odd = fen("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    play(&odd, mv("g1f3q"), &u);
+    EXPECT_EQ(odd.squares[sq("f3")], WHITE | QUEEN);
+}
+
+TEST(MakeMove, NullMove) {
+    Board b = fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    Board start = b;
+    Undo u;
+    do_null_move(&b, &u);
+    EXPECT_EQ(b.ep, 0u);
+    EXPECT_EQ(b.color, WHITE);
+    EXPECT_EQ(b.castle, 15);
+    EXPECT_EQ(b.hash, start.hash ^ HASH_COLOR ^ HASH_EP[4]);
+    EXPECT_EQ(b.pawn_hash, start.pawn_hash ^ HASH_COLOR ^ HASH_EP[4]);
+    EXPECT_EQ(u.ep, 1ULL << 20);
+    EXPECT_TRUE(board_is_consistent(&b));
+    undo_null_move(&b, &u);
+    EXPECT_TRUE(board_equal(&b, &start));
+
+    // Without an ep square only the colour key changes, whatever the rights.
+    Board c = fen("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1");
+    Board c_start = c;
+    do_null_move(&c, &u);
+    EXPECT_EQ(c.hash, c_start.hash ^ HASH_COLOR);
+    EXPECT_EQ(c.castle, c_start.castle);
+    undo_null_move(&c, &u);
+    EXPECT_TRUE(board_equal(&c, &c_start));
+}
+
+TEST(MakeMove, RandomSequencesRestoreEveryField) {
+    // Walks of pseudo-legal moves and null moves as the search makes them:
+    // an illegal move is taken back at once, otherwise the walk goes deeper or
+    // backs up. After every step the board is consistent; after every undo it
+    // equals the saved copy; at the end it equals the start.
+    const char *starts[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6",
+        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+        "r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1",
+        "8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1",
+    };
+    std::mt19937 rng(4242);
+    struct Step {
+        Move move;
+        Undo undo;
+        bool null;
+        Board before;
+    };
+    long long steps = 0;
+    for (const char *f : starts) {
+        for (int walk = 0; walk < 20; walk++) {
+            Board b = fen(f);
+            const Board start = b;
+            std::vector<Step> stack;
+            for (int i = 0; i < 150; i++) {
+                unsigned r = rng() % 10;
+                if (r < 2 && !stack.empty()) {
+                    Step &s = stack.back();
+                    if (s.null)
+                        undo_null_move(&b, &s.undo);
+                    else
+                        undo_move(&b, &s.move, &s.undo);
+                    ASSERT_TRUE(board_equal(&b, &s.before)) << f << " step " << i;
+                    stack.pop_back();
+                    continue;
+                }
+                Step s;
+                s.before = b;
+                if (r == 2 && !is_check(&b)) {
+                    s.null = true;
+                    do_null_move(&b, &s.undo);
+                    ASSERT_TRUE(board_is_consistent(&b));
+                    stack.push_back(s);
+                    continue;
+                }
+                Move moves[MAX_MOVES];
+                int n = gen_moves(&b, moves);
+                if (n == 0) break;
+                s.null = false;
+                s.move = moves[rng() % n];
+                Board copy = b;
+                make_move(&copy, &s.move);
+                do_move(&b, &s.move, &s.undo);
+                steps++;
+                ASSERT_TRUE(board_is_consistent(&b)) << f << " " << str(s.move);
+                ASSERT_TRUE(board_equal(&copy, &b)) << f << " " << str(s.move);
+                if (is_illegal(&b)) {
+                    undo_move(&b, &s.move, &s.undo);
+                    ASSERT_TRUE(board_equal(&b, &s.before)) << f << " " << str(s.move);
+                    continue;
+                }
+                stack.push_back(s);
+            }
+            while (!stack.empty()) {
+                Step &s = stack.back();
+                if (s.null)
+                    undo_null_move(&b, &s.undo);
+                else
+                    undo_move(&b, &s.move, &s.undo);
+                ASSERT_TRUE(board_equal(&b, &s.before)) << f;
+                stack.pop_back();
+            }
+            ASSERT_TRUE(board_equal(&b, &start)) << f;
+        }
+    }
+    EXPECT_GT(steps, 10000);
+}
+
+TEST(MakeMove, KeysMatchTheSamePositionLoadedFromFen) {
+    // Moves and FEN loading agree on every key: castling, ep and colour terms included.
+    struct Case {
+        const char *start;
+        const char *moves;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4 c7c5 g1f3",
+         "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1 e8c8", "2kr3r/8/8/8/8/8/8/R4RK1 w - - 0 1"},
+        {"4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1", "e2e4", "4k3/8/8/8/4Pp2/8/8/4K3 b - e3 0 1"},
+        {"4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1", "e2e4 f4e3", "4k3/8/8/8/8/4p3/8/4K3 w - - 0 1"},
+        {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", "b7a8q", "Q3k2r/8/8/8/8/8/8/4K3 b k - 0 1"},
+    };
+    for (const Case &c : cases) {
+        Board b = fen(c.start);
+        std::string moves = c.moves;
+        size_t pos = 0;
+        while (pos < moves.size()) {
+            size_t end = moves.find(' ', pos);
+            if (end == std::string::npos) end = moves.size();
+            Move m = mv(moves.substr(pos, end - pos).c_str());
+            make_move(&b, &m);
+            pos = end + 1;
+        }
+        Board expected = fen(c.result);
+        EXPECT_TRUE(board_equal(&b, &expected)) << c.moves;
+        EXPECT_EQ(b.hash, expected.hash) << c.moves;
+        EXPECT_EQ(b.pawn_hash, expected.pawn_hash) << c.moves;
+    }
+}
+
+TEST(MoveText, ReadingTable) {
+    struct Case {
+        const char *text;
+        int src, dst, promotion;
+    };
+    const Case cases[] = {
+        {"e2e4", 12, 28, 0},
+        {"a7a8n", 48, 56, KNIGHT},
+        {"h2h1r", 15, 7, ROOK},
+        {"b7b8b", 49, 57, BISHOP},
+        {"g7g8q", 54, 62, QUEEN},
+        {"e7e8Q", 52, 60, 0},
+        {"e7e8k", 52, 60, 0},
+        {"e7e8p", 52, 60, 0},
+        {"e2e4xyz", 12, 28, 0},
+        {"e1g1", 4, 6, 0},
+        {"h8a1", 63, 0, 0},
+        // Characters off the board give squares off the board, low 8 bits kept.
+        {"z9z9", 89, 89, 0},
+        {"a0h9", 248, 71, 0},
+    };
+    for (const Case &c : cases) {
+        Move m;
+        m.src = m.dst = m.promotion = 99;
+        move_from_string(&m, c.text);
+        EXPECT_EQ(m.src, c.src) << c.text;
+        EXPECT_EQ(m.dst, c.dst) << c.text;
+        EXPECT_EQ(m.promotion, c.promotion) << c.text;
+    }
+}
+
+TEST(MoveText, WritingTable) {
+    struct Case {
+        Move move;
+        const char *text;
+    };
+    const Case cases[] = {
+        {{12, 28, 0}, "e2e4"},       {{52, 60, QUEEN}, "e7e8q"},        {{52, 60, ROOK}, "e7e8r"},
+        {{52, 60, BISHOP}, "e7e8b"}, {{52, 60, KNIGHT}, "e7e8n"},       {{52, 60, KING}, "e7e8"},
+        {{52, 60, PAWN}, "e7e8"},    {{52, 60, BLACK | QUEEN}, "e7e8"}, {{0, 63, 0}, "a1h8"},
+    };
+    for (const Case &c : cases) {
+        char text[6];
+        std::memset(text, 'x', sizeof text);
+        move_to_string(&c.move, text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(MoveText, RoundTripBothWays) {
+    const char letters[] = {0, 'n', 'b', 'r', 'q'};
+    const int kinds[] = {0, KNIGHT, BISHOP, ROOK, QUEEN};
+    int bad = 0;
+    for (int src = 0; src < 64; src++)
+        for (int dst = 0; dst < 64; dst++)
+            for (int p = 0; p < 5; p++) {
+                char text[6] = {static_cast<char>('a' + src % 8),
+                                static_cast<char>('1' + src / 8),
+                                static_cast<char>('a' + dst % 8),
+                                static_cast<char>('1' + dst / 8),
+                                letters[p],
+                                0};
+                Move m;
+                move_from_string(&m, text);
+                char back[6];
+                move_to_string(&m, back);
+                if (std::string(back) != text) bad++;
+                Move orig = {static_cast<uint8_t>(src), static_cast<uint8_t>(dst),
+                             static_cast<uint8_t>(kinds[p])};
+                char t2[6];
+                move_to_string(&orig, t2);
+                Move again;
+                move_from_string(&again, t2);
+                if (again.src != orig.src || again.dst != orig.dst ||
+                    again.promotion != orig.promotion)
+                    bad++;
+            }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST(MoveText, ParseLegal) {
+    Board b;
+    board_reset(&b);
+    Board saved = b;
+    Move m = {1, 2, 3};
+    EXPECT_EQ(move_parse_legal(&b, "e2e4", &m), 1);
+    EXPECT_EQ(str(m), "e2e4");
+    EXPECT_TRUE(board_equal(&b, &saved));
+    for (const char *bad :
+         {"e2e5", "e7e5", "z9z9", "", "e2", "e2e4q", "E2E4", "e2e4 ", "e1g1", "a0a0"}) {
+        Move untouched = {1, 2, 3};
+        EXPECT_EQ(move_parse_legal(&b, bad, &untouched), 0) << bad;
+        EXPECT_EQ(untouched.src, 1) << bad;
+        EXPECT_EQ(untouched.dst, 2) << bad;
+        EXPECT_EQ(untouched.promotion, 3) << bad;
+    }
+    EXPECT_TRUE(board_equal(&b, &saved));
+
+    // Promotions need their letter, in lower case.
+    Board p = fen("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(move_parse_legal(&p, "e7e8", &m), 0);
+    EXPECT_EQ(move_parse_legal(&p, "e7e8Q", &m), 0);
+    EXPECT_EQ(move_parse_legal(&p, "e7e8q", &m), 1);
+    EXPECT_EQ(m.promotion, QUEEN);
+    EXPECT_EQ(move_parse_legal(&p, "e7d8n", &m), 1);
+    EXPECT_EQ(m.promotion, KNIGHT);
+    // Castling and en passant as the king's and the pawn's own moves.
+    Board c = fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    EXPECT_EQ(move_parse_legal(&c, "e1g1", &m), 1);
+    EXPECT_EQ(move_parse_legal(&c, "e1c1", &m), 1);
+    EXPECT_EQ(move_parse_legal(&c, "e5d6", &m), 1);
+    EXPECT_EQ(move_parse_legal(&c, "e1h1", &m), 0);
+}
