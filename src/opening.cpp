@@ -45,9 +45,9 @@ int opening_main(int argc, char **argv) {
     char *line = nullptr;
     size_t capacity = 0;
     while (getline(&line, &capacity, file) >= 0) handle_line(root, line);
-    std::free(line);
     // A path that opens but cannot be read (a directory) must not pass for an empty file.
     int failed = std::ferror(file) ? errno : 0;
+    std::free(line);
     std::fclose(file);
     if (failed) {
         std::fprintf(stderr, "tarvolin-book: cannot read %s: %s\n", argv[1], std::strerror(failed));

@@ -13,7 +13,9 @@ struct Node {
     Node *children[32];
 };
 
-// The builder's main routine; argv[1] is the games file. Returns the exit status.
+// The builder's main routine; argv[1] is the games file. Prints the book rows
+// (or the usage message when argc is not 2) and returns 0; returns 1 with a
+// message on standard error when the file cannot be opened or read.
 int opening_main(int argc, char **argv);
 // Adds one game line to the tree under `root` (the line is modified).
 void handle_line(Node *root, char *line);
