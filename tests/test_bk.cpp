@@ -277,6 +277,15 @@ TEST_F(BkKeepsGameState, BkTestReportAndPassRule) {
     }
 }
 
+TEST_F(BkKeepsGameState, BkTestPassesAnEasyRow) {
+    // WAC.012: the queen takes the knight with check, found at the smallest depths.
+    int result = -1;
+    std::string out =
+        captured([&] { result = bk_test(11, TESTS[11].fen, TESTS[11].best, TESTS[11].avoid); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "  12) PASS:    Qxf3+ [ Qxf3+ ]\n");
+}
+
 TEST_F(BkKeepsGameState, TestPositionSearchesItsOwnRecord) {
     // "test" has no time limit: a helper stops the search it runs, the way
     // the input reader does on "quit".
@@ -320,8 +329,23 @@ TEST(BkCommands, BkReportsEachRowThenItsTally) {
     std::string tally = "   " + std::to_string(passed) + " of 1 tests passed.\r";
     EXPECT_EQ(second.substr(0, tally.size()), tally) << second;
     EXPECT_EQ(second.substr(tally.size(), 6), "   2) ") << second;
+    // "quit" during the run ends the process within the row being searched.
     ASSERT_TRUE(engine_send(&engine, "quit"));
     int status = -1;
-    engine_wait_exit(&engine, 10000, &status);
+    EXPECT_TRUE(engine_wait_exit(&engine, 5000, &status));
+    EXPECT_EQ(status, 0);
+}
+
+TEST(BkCommands, QuitEndsTestPromptly) {
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(&engine, TARVOLIN_ENGINE));
+    ASSERT_TRUE(engine_send(&engine, "test 0"));
+    // The search of "test" has no time limit; it prints its depths as it goes.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(engine_wait_for(&engine, "info depth 1 ", 20000, &lines));
+    ASSERT_TRUE(engine_send(&engine, "quit"));
+    int status = -1;
+    EXPECT_TRUE(engine_wait_exit(&engine, 5000, &status));
+    EXPECT_EQ(status, 0);
 }
 } // namespace
