@@ -1,1 +1,339 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "board.h"
+#include "engine_process.h"
+#include "gen.h"
+#include "move.h"
+#include "perft.h"
+
+namespace {
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+
+struct PerftCase {
+    const char *fen;
+    std::vector<uint64_t> counts; // depth 0, 1, 2, ...
+};
+// The six self-test positions with their counts to the depths a quick test affords.
+const PerftCase SIX[6] = {
+    {START, {1, 20, 400, 8902, 197281}},
+    {KIWIPETE, {1, 48, 2039, 97862}},
+    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {1, 14, 191, 2812, 43238, 674624}},
+    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", {1, 6, 264, 9467, 422333}},
+    {"rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6", {1, 42, 1352, 53392}},
+    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+     {1, 46, 2079, 89890}},
+};
+
+Board fen(const char *text) {
+    Board b;
+    board_load_fen(&b, text);
+    return b;
+}
+
+struct Report {
+    std::string status;
+    int depth;
+    double time;
+    unsigned long long expected, actual;
+    double hits;
+};
+
+// Parses one report line and checks that it is printed exactly in the report format.
+bool parse_report(const std::string &line, Report *r) {
+    char status[8] = {0};
+    if (std::sscanf(line.c_str(),
+                    "%4s: depth = %d, time = %lf, expected = %llu, actual = %llu, hits = %lf%%",
+                    status, &r->depth, &r->time, &r->expected, &r->actual, &r->hits) != 6)
+        return false;
+    r->status = status;
+    char again[200];
+    std::snprintf(again, sizeof again,
+                  "%s: depth = %2d, time = %.3f, expected = %12llu, actual = %12llu, hits = %g%%",
+                  status, r->depth, r->time, r->expected, r->actual, r->hits);
+    return line == again;
+}
+
+// Runs perft_test and returns its report lines (the board diagram and the
+// empty lines checked on the way).
+std::vector<Report> run_perft_test(const char *fen_text, const std::vector<uint64_t> &expected,
+                                   int n) {
+    Board b = fen(fen_text);
+    testing::internal::CaptureStdout();
+    perft_test(fen_text, expected.data(), n);
+    std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    board_print(&b);
+    std::vector<std::string> diagram = split_lines(testing::internal::GetCapturedStdout());
+    std::vector<Report> reports;
+    EXPECT_EQ(lines.size(), diagram.size() + n + 1);
+    if (lines.size() != diagram.size() + n + 1) return reports;
+    for (size_t i = 0; i < diagram.size(); i++) EXPECT_EQ(lines[i], diagram[i]);
+    for (int d = 0; d < n; d++) {
+        Report r;
+        const std::string &line = lines[diagram.size() + d];
+        EXPECT_TRUE(parse_report(line, &r)) << line;
+        reports.push_back(r);
+    }
+    EXPECT_EQ(lines.back(), "");
+    return reports;
+}
+
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+// Runs the engine with `args`, no input, standard output and error kept apart.
+ProcessRun run_engine(const std::vector<std::string> &args) {
+    ProcessRun run;
+    char out_name[] = "/tmp/tarvolin_perft_out_XXXXXX";
+    char err_name[] = "/tmp/tarvolin_perft_err_XXXXXX";
+    int out = mkstemp(out_name), err = mkstemp(err_name);
+    if (out < 0 || err < 0) return run;
+    unlink(out_name);
+    unlink(err_name);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(TARVOLIN_ENGINE));
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TARVOLIN_ENGINE, argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    if (pid > 0) waitpid(pid, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+
+std::string divide_text(Board *b, int depth) {
+    testing::internal::CaptureStdout();
+    perft_divide(b, depth);
+    return testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+TEST(Perft, CountsOfTheSixPositions) {
+    for (const PerftCase &c : SIX) {
+        for (size_t d = 0; d < c.counts.size(); d++) {
+            Board b = fen(c.fen);
+            EXPECT_EQ(perft(&b, static_cast<int>(d)), c.counts[d]) << c.fen << " depth " << d;
+        }
+    }
+}
+
+TEST(Perft, LeavesTheBoardUnchanged) {
+    for (const PerftCase &c : SIX) {
+        Board b = fen(c.fen), saved = b;
+        perft(&b, 3);
+        EXPECT_TRUE(board_equal(&b, &saved)) << c.fen;
+    }
+}
+
+TEST(Perft, PositionsWithoutMoves) {
+    // The side not to move is in check: nothing counts, depth 0 included.
+    for (const char *f : {"4k3/8/8/8/8/8/8/4R2K w - - 0 1", "4k3/8/8/8/8/3n4/8/4K3 b - - 0 1"}) {
+        for (int d = 0; d <= 3; d++) {
+            Board b = fen(f);
+            EXPECT_EQ(perft(&b, d), 0u) << f << " depth " << d;
+        }
+    }
+    // Checkmate and stalemate: one leaf at depth 0, none deeper.
+    for (const char *f : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
+                          "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1"}) {
+        for (int d = 0; d <= 3; d++) {
+            Board b = fen(f);
+            EXPECT_EQ(perft(&b, d), d == 0 ? 1u : 0u) << f << " depth " << d;
+        }
+    }
+}
+
+TEST(Perft, ReportLines) {
+    const PerftCase &c = SIX[4];
+    std::vector<Report> reports =
+        run_perft_test(c.fen, c.counts, static_cast<int>(c.counts.size()));
+    ASSERT_EQ(reports.size(), c.counts.size());
+    double last_time = 0;
+    for (size_t d = 0; d < reports.size(); d++) {
+        const Report &r = reports[d];
+        EXPECT_EQ(r.status, "PASS");
+        EXPECT_EQ(r.depth, static_cast<int>(d));
+        EXPECT_EQ(r.expected, c.counts[d]);
+        EXPECT_EQ(r.actual, c.counts[d]);
+        EXPECT_GE(r.time, last_time); // processor time since the first depth
+        EXPECT_GE(r.hits, 0.0);
+        EXPECT_LE(r.hits, 100.0);
+        last_time = r.time;
+    }
+    EXPECT_EQ(reports[0].hits, 0.0);
+
+    // A wrong expectation gives FAIL on its line only; the run goes on.
+    std::vector<uint64_t> wrong = {1, 20, 401, 8902};
+    reports = run_perft_test(START, wrong, 4);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[1].status, "PASS");
+    EXPECT_EQ(reports[2].status, "FAIL");
+    EXPECT_EQ(reports[2].expected, 401u);
+    EXPECT_EQ(reports[2].actual, 400u);
+    EXPECT_EQ(reports[3].status, "PASS");
+
+    // No depth to run: the board and the empty line only.
+    reports = run_perft_test(START, wrong, 0);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST(Perft, SecondRunComesFromTheTable) {
+    const PerftCase &c = SIX[1];
+    int n = static_cast<int>(c.counts.size());
+    std::vector<Report> first = run_perft_test(c.fen, c.counts, n);
+    std::vector<Report> second = run_perft_test(c.fen, c.counts, n);
+    ASSERT_EQ(first.size(), second.size());
+    for (int d = 0; d < static_cast<int>(second.size()); d++) {
+        EXPECT_EQ(second[d].status, "PASS");
+        EXPECT_EQ(second[d].actual, first[d].actual);
+        EXPECT_LE(second[d].hits, 100.0) << "depth " << d;
+    }
+    // One entry per slot: each depth's root count overwrites the one before,
+    // so the last depth is the one the second run finds whole.
+    EXPECT_EQ(second[n - 1].hits, 100.0);
+}
+
+TEST(Perft, DivideLinesFollowTheLegalMoves) {
+    Board b = fen(KIWIPETE);
+    Board saved = b;
+    std::vector<std::string> lines = split_lines(divide_text(&b, 2));
+    EXPECT_TRUE(board_equal(&b, &saved));
+    Move moves[MAX_MOVES];
+    int n = gen_legal_moves(&b, moves);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 2);
+    uint64_t total = 0;
+    for (int i = 0; i < n; i++) {
+        Board child = b;
+        make_move(&child, &moves[i]);
+        uint64_t count = perft(&child, 1);
+        char text[6];
+        move_to_string(&moves[i], text);
+        EXPECT_EQ(lines[i], std::string(text) + ": " + std::to_string(count));
+        total += count;
+    }
+    EXPECT_EQ(total, 2039u);
+    EXPECT_EQ(lines[n], "");
+    EXPECT_EQ(lines[n + 1], "Nodes searched: 2039");
+}
+
+TEST(PerftCommandLine, StartPositionDivide) {
+    ProcessRun run = run_engine({"perft", START, "3"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "a2a3: 380\nb2b3: 420\nc2c3: 420\nd2d3: 539\ne2e3: 599\nf2f3: 380\n"
+                       "g2g3: 420\nh2h3: 380\na2a4: 420\nb2b4: 421\nc2c4: 441\nd2d4: 560\n"
+                       "e2e4: 600\nf2f4: 401\ng2g4: 421\nh2h4: 420\nb1a3: 400\nb1c3: 440\n"
+                       "g1f3: 440\ng1h3: 400\n\nNodes searched: 8902\n");
+}
+
+TEST(PerftCommandLine, TotalsOfTheSixPositions) {
+    for (const PerftCase &c : SIX) {
+        int depth = static_cast<int>(c.counts.size()) - 1;
+        if (depth > 3) depth = 3;
+        ProcessRun run = run_engine({"perft", c.fen, std::to_string(depth)});
+        EXPECT_EQ(run.status, 0) << c.fen;
+        EXPECT_EQ(run.err, "") << c.fen;
+        std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_GE(lines.size(), 2u) << c.fen;
+        EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(c.counts[depth])) << c.fen;
+        EXPECT_EQ(lines[lines.size() - 2], "") << c.fen;
+        // One line per legal move, in generation order.
+        Board b = fen(c.fen);
+        Move moves[MAX_MOVES];
+        int n = gen_legal_moves(&b, moves);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 2) << c.fen;
+        for (int i = 0; i < n; i++) {
+            char text[6];
+            move_to_string(&moves[i], text);
+            EXPECT_EQ(lines[i].substr(0, lines[i].find(':')), text) << c.fen;
+        }
+    }
+    // Depth 0 is the position itself.
+    ProcessRun zero = run_engine({"perft", START, "0"});
+    EXPECT_EQ(zero.status, 0);
+    EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
+}
+
+TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"perft"},
+        {"perft", START},
+        {"perft", START, "3", "4"},
+        {"perft", "not a fen", "3"},
+        {"perft", "", "3"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxq - 0 1", "2"},
+        {"perft", START, "abc"},
+        {"perft", START, "-1"},
+        {"perft", START, "3x"},
+        {"perft", START, ""},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::string label;
+        for (const std::string &a : args) label += "[" + a + "]";
+        ProcessRun run = run_engine(args);
+        EXPECT_EQ(run.status, 2) << label;
+        EXPECT_EQ(run.out, "") << label;
+        ASSERT_FALSE(run.err.empty()) << label;
+        EXPECT_EQ(run.err.back(), '\n') << label;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label; // one line
+    }
+}
+
+TEST(PerftCommand, SelfTestPassesItsFirstDepths) {
+    // The "perft" command of the loop: position 1's board, then PASS lines.
+    // The whole self-test runs for a very long time, so the engine is ended
+    // once the first depths have been seen.
+    EngineProcess engine;
+    ASSERT_TRUE(engine_start(&engine, TARVOLIN_ENGINE));
+    ASSERT_TRUE(engine_send(&engine, "perft"));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(engine_wait_for(&engine, "PASS: depth =  4", 30000, &lines));
+    int status = 0;
+    engine_close_input(&engine);
+    engine_wait_exit(&engine, 1, &status); // kills it: the rest would take hours
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[0], "rnbqkbnr");
+    EXPECT_EQ(lines[7], "RNBQKBNR");
+    EXPECT_EQ(lines[8], "");
+    for (int d = 0; d <= 4; d++) {
+        Report r;
+        EXPECT_TRUE(parse_report(lines[9 + d], &r)) << lines[9 + d];
+        EXPECT_EQ(r.status, "PASS");
+        EXPECT_EQ(r.depth, d);
+    }
+}
