@@ -73,8 +73,17 @@ template <int KIND> inline Move *emit_piece(Move *m, bb_t sources, bb_t targets,
     return m;
 }
 
+// The piece bitboard of a colour and kind, resolved at compile time.
 template <int COLOR> inline bb_t pieces(const Board *b, int kind) {
-    return *board_piece_bb(const_cast<Board *>(b), COLOR | kind);
+    constexpr bool W = COLOR == WHITE;
+    switch (kind) {
+    case PAWN: return W ? b->white_pawns : b->black_pawns;
+    case KNIGHT: return W ? b->white_knights : b->black_knights;
+    case BISHOP: return W ? b->white_bishops : b->black_bishops;
+    case ROOK: return W ? b->white_rooks : b->black_rooks;
+    case QUEEN: return W ? b->white_queens : b->black_queens;
+    default: return W ? b->white_kings : b->black_kings;
+    }
 }
 
 template <int COLOR> Move *pawn_moves(const Board *b, Move *m) {
