@@ -51,7 +51,12 @@ int bk_test(int index, const char *fen, const char *best, const char *avoid) {
 
 void bk_tests() {
     int passed = 0;
-    for (int i = 0; i < TEST_COUNT; i++) {
+#ifdef TARVOLIN_FUZZING
+    const int rows = 2; // fuzz builds only: a taste of the suite
+#else
+    const int rows = TEST_COUNT;
+#endif
+    for (int i = 0; i < rows; i++) {
         if (uci_quit.load()) return;
         passed += bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid);
         std::printf("%4d of %d tests passed.\r", passed, i + 1);

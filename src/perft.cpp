@@ -95,7 +95,12 @@ void perft_test(const char *fen, const uint64_t *expected, int n) {
 }
 
 void perft_tests() {
+#ifdef TARVOLIN_FUZZING
+    // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
+    for (const PerftPosition &p : POSITIONS) perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3);
+#else
     for (const PerftPosition &p : POSITIONS) perft_test(p.fen, p.expected, p.n);
+#endif
 }
 
 uint64_t perft_divide(Board *board, int depth) {

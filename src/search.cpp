@@ -21,6 +21,7 @@ std::mutex running_mutex;
 Search *armed_record = nullptr; // the next search of this record begins stopped
 int armed_value = 0;
 int armed_all = 0; // every later search begins stopped with this value (quit)
+Search *unlimited_record = nullptr; // its searches without a time limit stop
 
 // The timer of the running search; there is at most one, since searches
 // never overlap, and it is retired before its search returns.
@@ -42,6 +43,7 @@ void search_begin(Search *search) {
         armed_record = nullptr;
     }
     if (armed_all) search->stop = armed_all;
+    if (unlimited_record == search && search->duration <= 0) raise_stop(search, SEARCH_STOP);
     search_running = search;
 }
 
@@ -52,6 +54,9 @@ void search_end() {
 
 // Sleeps one second of wall time; a quit request cuts it short.
 void pause_second(const Search *search) {
+#ifdef TARVOLIN_FUZZING
+    return; // fuzz builds only: no pauses, so a "go" costs milliseconds
+#endif
     using namespace std::chrono;
     auto deadline = steady_clock::now() + seconds(1);
     for (;;) {
@@ -395,6 +400,13 @@ void search_disarm(Search *target) {
     if (armed_record == target) armed_record = nullptr;
 }
 
+void search_stop_unlimited(Search *target) {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    unlimited_record = target;
+    Search *running = search_running.load();
+    if (running == target && running->duration <= 0) raise_stop(running, SEARCH_STOP);
+}
+
 void do_search(Search *search, Board *board) {
     search_begin(search);
     if (search->use_book && book_move(board, &search->move)) {
@@ -416,7 +428,11 @@ void do_search(Search *search, Board *board) {
     pthread_t timer;
     int timed = search->duration > 0 && timer_start(search, &timer);
     search->nodes = 0;
+#ifdef TARVOLIN_FUZZING
+    deepen(search, board, 2, start); // fuzz builds only: shallow searches
+#else
     deepen(search, board, 99, start);
+#endif
     if (timed) timer_retire(timer);
 
     if (now() - start < 1.0) pause_second(search);

@@ -26,6 +26,10 @@ extern std::atomic<Search *> search_running;
 int search_request_stop(Search *target, int value, int arm);
 // Drops a request armed for `target` whose search will not come after all.
 void search_disarm(Search *target);
+// From now on a search of `target` without a time limit ends at once: the one
+// running is stopped, later ones begin stopped (end of input: no "stop" can
+// come any more, and such a search would never end by itself).
+void search_stop_unlimited(Search *target);
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,7 +77,13 @@ int reader_accept(std::string &line) {
     uint64_t seq = ++queue.read_seq;
     if (std::strcmp(command, "isready") == 0 && queue.executing_search) {
         std::printf("readyok\n");
-        return 1;
+        if (!std::ferror(stdout)) return 1;
+        // Nobody reads our output any more: end as on "quit".
+        uci_quit = 1;
+        search_request_stop(nullptr, SEARCH_QUIT, 1);
+        queue.closed = 1;
+        queue.ready.notify_one();
+        return 0;
     }
     if (std::strcmp(command, "stop") == 0 && queue.last_go_seq > queue.done_seq) {
         // A "go" is running or still to begin: stop its search now, or as
@@ -105,6 +112,8 @@ void *reader_main(void *) {
     while (read_line(&line)) {
         if (!reader_accept(line)) return nullptr;
     }
+    // No "stop" can come any more: a "go" without a time limit would never end.
+    search_stop_unlimited(&search);
     std::lock_guard<std::mutex> guard(queue.mutex);
     queue.closed = 1;
     queue.ready.notify_one();
@@ -234,11 +243,14 @@ int parse_line() {
 
 int uci_main() {
     std::setbuf(stdout, nullptr);
+    // A reader that goes away must not kill us with SIGPIPE in the middle of
+    // a line; a failed write ends the loop instead, as "quit" would.
+    std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
     // Without the reader thread the loop reads the input itself, and lines
     // sent during a search wait until it has ended.
     reader_start();
-    while (parse_line()) {}
+    while (parse_line() && !std::ferror(stdout)) {}
     return 0;
 }
 
