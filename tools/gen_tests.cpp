@@ -68,28 +68,26 @@ struct Pattern {
 };
 
 // Reads `text` into `pattern`; returns 0 when it is no SAN move at all.
-int read_pattern(std::string text, Pattern *pattern) {
+int read_pattern(const std::string &text, Pattern *pattern) {
     *pattern = Pattern{0, PAWN, -1, -1, 0, -1, 0};
-    // Annotations and check marks say nothing about which move it is.
-    while (!text.empty() && std::strchr("+#!?", text.back())) text.pop_back();
+    // Annotations and check marks say nothing about which move it is; the
+    // move is text[0, end) without them.
+    size_t end = text.size();
+    while (end > 0 && std::strchr("+#!?", text[end - 1])) end--;
     for (const char *note : {"e.p.", "ep"}) {
         size_t n = std::strlen(note);
-        if (text.size() > n && text.compare(text.size() - n, n, note) == 0)
-            text.resize(text.size() - n);
+        if (end > n && text.compare(end - n, n, note) == 0) end -= n;
     }
-    if (text == "O-O" || text == "0-0") {
-        pattern->castle = 1;
-        return 1;
-    }
-    if (text == "O-O-O" || text == "0-0-0") {
-        pattern->castle = 2;
-        return 1;
+    for (const char *castle : {"O-O", "0-0", "O-O-O", "0-0-0"}) {
+        if (text.compare(0, end, castle) == 0) {
+            pattern->castle = std::strlen(castle) == 3 ? 1 : 2;
+            return 1;
+        }
     }
     size_t i = 0;
-    if (i < text.size() && kind_of_letter(text[i])) pattern->kind = kind_of_letter(text[i++]);
+    if (i < end && kind_of_letter(text[i])) pattern->kind = kind_of_letter(text[i++]);
     // The destination is the last file-rank pair; a promotion may follow it
     // as "=Q", "/Q", "(Q)" or a bare letter (of either case) after the rank.
-    size_t end = text.size();
     if (end >= i + 5 && text[end - 1] == ')' && text[end - 3] == '(' &&
         promotion_of_letter(text[end - 2])) {
         pattern->promotion = promotion_of_letter(text[end - 2]);
