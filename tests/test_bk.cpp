@@ -287,19 +287,29 @@ TEST_F(BkKeepsGameState, BkTestPassesAnEasyRow) {
 }
 
 TEST_F(BkKeepsGameState, TestPositionSearchesItsOwnRecord) {
-    // "test" has no time limit: a helper stops the search it runs, the way
-    // the input reader does on "quit".
-    std::atomic<int> done{0};
-    std::thread stopper([&] {
-        while (!done.load()) {
-            if (Search *running = search_running.load()) running->stop = 1;
+    for (int row : {0, TEST_COUNT - 1}) {
+        // "test" has no time limit: a helper stops the search once it runs,
+        // the way the input reader does on "quit". It writes the flag once,
+        // while the search certainly runs, and never looks at the record again.
+        std::thread stopper([] {
+            Search *running;
+            while (!(running = search_running.load()))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    std::string out = captured([] { test_position(0); });
-    done = 1;
-    stopper.join();
-    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+            running->stop = 1;
+        });
+        std::string out = captured([row] { test_position(row); });
+        stopper.join();
+        // The move answered is one of this row's position.
+        size_t at = out.rfind("bestmove ");
+        ASSERT_NE(at, std::string::npos) << out;
+        std::string coord = out.substr(at + 9, out.find('\n', at) - at - 9);
+        Board position;
+        board_load_fen(&position, TESTS[row].fen);
+        Move move;
+        EXPECT_TRUE(move_parse_legal(&position, coord.c_str(), &move))
+            << "row " << row << " " << coord;
+    }
     EXPECT_EQ(captured([] {
                   test_position(TEST_COUNT);
                   test_position(-1);
