@@ -20,7 +20,7 @@ namespace {
 std::mutex running_mutex;
 Search *armed_record = nullptr; // the next search of this record begins stopped
 int armed_value = 0;
-int armed_all = 0; // every later search begins stopped with this value (quit)
+int armed_all = 0;                  // every later search begins stopped with this value (quit)
 Search *unlimited_record = nullptr; // its searches without a time limit stop
 
 // The timer of the running search; there is at most one, since searches
@@ -182,24 +182,14 @@ int is_legal_move(Board *board, const Move *move) {
 void deepen(Search *search, Board *board, int max_depth, double start) {
     int c = 0;
     for (int depth = 1;; depth++) {
-        int lo = 20, hi = 20, r;
-        for (;;) {
-            r = root_search(search, board, depth, 0, c - lo, c + hi, &search->move);
+        Window w{c, 20, 20};
+        int r, widened;
+        do {
+            r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &search->move);
             if (search->stop.load()) return;
-            if (r == c - lo) {
-                // A bound at or past -INF: no root move is legal (or there is
-                // none at all); widening further would only overflow.
-                if (r <= -INF) return;
-                c = r;
-                lo *= 5;
-            } else if (r == c + hi) {
-                if (r >= INF) return;
-                c = r;
-                hi *= 5;
-            } else {
-                break;
-            }
-        }
+            widened = window_widen(&w, r);
+        } while (widened > 0);
+        if (widened < 0) return;
         if (r == -INF) return;
         double elapsed = now() - start;
         if (search->uci) {
@@ -226,6 +216,24 @@ void print_bestmove(const Move *move) {
     std::printf("bestmove %s\n", text);
 }
 } // namespace
+
+int window_widen(Window *window, int r) {
+    if (r == window->c - window->lo) {
+        // A bound at or past -INF: no root move is legal (or there is none
+        // at all); widening further would only overflow the margins.
+        if (r <= -INF) return -1;
+        window->c = r;
+        window->lo *= 5;
+        return 1;
+    }
+    if (r == window->c + window->hi) {
+        if (r >= INF) return -1;
+        window->c = r;
+        window->hi *= 5;
+        return 1;
+    }
+    return 0;
+}
 
 void sort_moves(const Search *search, const Board *board, Move *moves, int count) {
     const Move *t = table_get_move(&search->table, board->hash);

@@ -47,6 +47,19 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
 // `move` and stores it in the table. Returns 0 when stopped.
 int root_search(Search *search, Board *board, int depth, int ply, int alpha, int beta, Move *move);
 
+// An aspiration window around the centre c: (c - lo, c + hi).
+struct Window {
+    int c;
+    int lo;
+    int hi;
+};
+
+// Widens `window` after a root search returned `r`: on a fail (r equal to a
+// bound) the window is rebuilt around r with the failing side's margin five
+// times wider, and 1 is returned; 0 when r lies inside (the depth is done);
+// -1 when r failed at or past -INF or INF (no legal root move: stop widening).
+int window_widen(Window *window, int r);
+
 // Prints up to `n` moves of the principal variation read from the table.
 void print_pv(Search *search, Board *board, int n);
 

@@ -1,5 +1,3 @@
-#include "uci.h"
-
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +16,9 @@
 #include "perft.h"
 #include "search.h"
 #include "util.h"
+// After the others: its global `board` would shadow their parameters of
+// that name (move.h has inline functions).
+#include "uci.h"
 
 Board board;
 Search search;

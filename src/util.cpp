@@ -25,6 +25,11 @@ void prng_state(uint32_t *z, uint32_t *w) {
     *w = m_w;
 }
 
+void prng_set_state(uint32_t z, uint32_t w) {
+    m_z = z;
+    m_w = w;
+}
+
 char *tokenize(char *str, const char *delims, char **cursor) {
     char *p = str ? str : *cursor;
     while (*p && std::strchr(delims, *p)) p++;

@@ -16,6 +16,9 @@ void prng_seed(uint32_t seed);
 // Reads the generator state (for tests that check "no draw happened").
 void prng_state(uint32_t *z, uint32_t *w);
 
+// Restores a state read with prng_state.
+void prng_set_state(uint32_t z, uint32_t w);
+
 // Returns the next token of `str` (or of the text at *cursor when str is
 // null), NUL-terminating it in place; returns null when no token is left and
 // then leaves *cursor unchanged. Example: "  a  b " with " " gives a, b, null.

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "eval.h"
+#include "move.h"
+#include "search.h"
+// Last: the loop's global `board` would shadow the parameters above.
+#include "uci.h"
+
+namespace {
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char *const MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";
+const char *const STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - -";
+const char *const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
+
+Board load(const char *fen) {
+    Board b;
+    board_load_fen(&b, fen);
+    return b;
+}
+
+std::string text(const Move &m) {
+    char t[8];
+    move_to_string(&m, t);
+    return t;
+}
+
+std::vector<std::string> texts(const Move *moves, int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; i++) out.push_back(text(moves[i]));
+    return out;
+}
+
+// A search record with full-size tables, as the driver sets it up.
+struct SearchTest : ::testing::Test {
+    Search *s = nullptr;
+    void SetUp() override {
+        s = new Search{};
+        ASSERT_EQ(table_alloc(&s->table, TABLE_BITS), 1);
+        ASSERT_EQ(pawn_table_alloc(&s->pawn_table, TABLE_BITS), 1);
+    }
+    void TearDown() override {
+        table_free(&s->table);
+        pawn_table_free(&s->pawn_table);
+        delete s;
+    }
+    const Entry &slot(uint64_t key) const { return s->table.entries[key & s->table.mask]; }
+};
+} // namespace
+
+TEST_F(SearchTest, StartingPositionOrder) {
+    Board b = load(START);
+    Move moves[MAX_MOVES];
+    int n = gen_moves(&b, moves);
+    sort_moves(s, &b, moves, n);
+    const std::vector<std::string> expected = {
+        "b1c3", "g1f3", "d2d4", "e2e4", "d2d3", "e2e3", "b1a3", "g1h3", "a2a3", "h2h3",
+        "a2a4", "h2h4", "b2b4", "c2c4", "f2f4", "g2g4", "b2b3", "g2g3", "c2c3", "f2f3"};
+    EXPECT_EQ(texts(moves, n), expected);
+    const int scores[] = {50, 50, 40,  40,  20,  20,  10,  10,  0,   0,
+                          -5, -5, -10, -10, -10, -10, -15, -15, -20, -20};
+    for (int i = 0; i < n; i++) EXPECT_EQ(score_move(&b, &moves[i]), scores[i]) << text(moves[i]);
+}
+
+TEST_F(SearchTest, CaptureOfAQueenGoesFirst) {
+    Board b = load("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
+    Move moves[MAX_MOVES];
+    int n = gen_moves(&b, moves);
+    sort_moves(s, &b, moves, n);
+    EXPECT_EQ(text(moves[0]), "e4d5");
+    const int d5 = 35, e4 = 28;
+    EXPECT_EQ(score_move(&b, &moves[0]), 900 + POSITION[BLACK | QUEEN][d5] +
+                                             POSITION[WHITE | PAWN][d5] -
+                                             POSITION[WHITE | PAWN][e4]);
+    for (int i = 1; i < n; i++) EXPECT_LE(score_move(&b, &moves[i]), score_move(&b, &moves[i - 1]));
+}
+
+TEST_F(SearchTest, TableMoveFirstOthersUnchanged) {
+    Board b = load(START);
+    Move plain[MAX_MOVES], moves[MAX_MOVES];
+    int n = gen_moves(&b, plain);
+    sort_moves(s, &b, plain, n);
+    // c2c3 scores lowest of all; as the table's move it leads.
+    Move c2c3{10, 18, 0};
+    table_set_move(&s->table, b.hash, 1, &c2c3);
+    gen_moves(&b, moves);
+    sort_moves(s, &b, moves, n);
+    std::vector<std::string> expected = texts(plain, n);
+    expected.erase(std::find(expected.begin(), expected.end(), "c2c3"));
+    expected.insert(expected.begin(), "c2c3");
+    EXPECT_EQ(texts(moves, n), expected);
+    // A table move that matches no move of the list gives no bonus.
+    Move none{0, 63, 0};
+    table_set_move(&s->table, b.hash, 2, &none);
+    gen_moves(&b, moves);
+    sort_moves(s, &b, moves, n);
+    EXPECT_EQ(texts(moves, n), texts(plain, n));
+}
+
+TEST_F(SearchTest, PromotionsKeepGenerationOrder) {
+    Board b = load("4k3/1P6/8/8/8/8/8/4K3 w - -");
+    Move gen[MAX_MOVES], moves[MAX_MOVES];
+    int n = gen_moves(&b, gen);
+    std::vector<std::string> promotions;
+    for (const std::string &t : texts(gen, n))
+        if (t.size() == 5) promotions.push_back(t);
+    ASSERT_EQ(promotions.size(), 4u);
+    for (int pass = 0; pass < 2; pass++) {
+        std::memcpy(moves, gen, sizeof(Move) * n);
+        sort_moves(s, &b, moves, n);
+        std::vector<std::string> got;
+        for (const std::string &t : texts(moves, n))
+            if (t.size() == 5) got.push_back(t);
+        EXPECT_EQ(got, promotions);
+        if (pass == 1) {
+            // All four carry the table's bonus and lead the list.
+            for (int i = 0; i < 4; i++) EXPECT_EQ(text(moves[i]), promotions[i]);
+        }
+        Move last{49, 57, KNIGHT};
+        table_set_move(&s->table, b.hash, 1, &last);
+    }
+}
+
+TEST_F(SearchTest, ShortListsComeBackUnchanged) {
+    Board b = load(START);
+    Move one[1] = {{12, 20, 0}};
+    sort_moves(s, &b, one, 1);
+    EXPECT_EQ(text(one[0]), "e2e3");
+    Move none[1] = {{1, 2, 3}};
+    sort_moves(s, &b, none, 0);
+    EXPECT_EQ(none[0].promotion, 3);
+}
+
+TEST_F(SearchTest, MateAndStalemateScoresAreNotStored) {
+    struct Case {
+        const char *fen;
+        int score;
+    };
+    for (const Case &c : {Case{MATED, 1 - MATE}, Case{STALEMATED, 0}}) {
+        Board b = load(c.fen);
+        EXPECT_EQ(alpha_beta(s, &b, 1, 1, -INF, INF), c.score) << c.fen;
+        EXPECT_EQ(alpha_beta(s, &b, 2, 3, -INF, INF), c.score == 0 ? 0 : 3 - MATE) << c.fen;
+        EXPECT_NE(slot(b.hash).key, b.hash) << c.fen;
+    }
+}
+
+TEST_F(SearchTest, NullMoveCutsOffOnlyOutOfCheck) {
+    // Out of check, the null move alone refutes a hopeless beta.
+    Board quiet = load("4k3/8/8/8/8/8/r7/4K3 w - -");
+    EXPECT_EQ(alpha_beta(s, &quiet, 3, 0, -2000, -1999), -1999);
+    EXPECT_EQ(s->nodes, 1u);
+    EXPECT_EQ(slot(quiet.hash).key, quiet.hash);
+    EXPECT_EQ(slot(quiet.hash).flag, TABLE_BETA);
+    // In check the null move is illegal: a real move must cut off.
+    s->nodes = 0;
+    Board check = load("4k3/8/8/8/8/8/4r3/4K3 w - -");
+    EXPECT_EQ(alpha_beta(s, &check, 3, 0, -2000, -1999), -1999);
+    EXPECT_GT(s->nodes, 1u);
+    EXPECT_EQ(slot(check.hash).flag, 0);
+    EXPECT_EQ(text(slot(check.hash).move), "e1e2");
+}
+
+TEST_F(SearchTest, NullMoveSearchIsStoredOnlyAtDepthZero) {
+    for (int depth : {1, 3}) {
+        Board b = load("4k3/pp6/8/8/8/8/PP6/4K3 w - -");
+        Board after = b;
+        Undo undo;
+        do_null_move(&after, &undo);
+        alpha_beta(s, &b, depth, 0, -INF, INF);
+        const Entry &e = slot(after.hash);
+        if (depth == 1) {
+            EXPECT_NE(e.key, after.hash); // searched at depth -2: not stored
+        } else {
+            EXPECT_EQ(e.key, after.hash);
+            EXPECT_EQ(e.depth, 0);
+            EXPECT_EQ(e.flag, TABLE_EXACT);
+        }
+    }
+}
+
+TEST_F(SearchTest, TableHitIsReturnedUnclipped) {
+    Board b = load(START);
+    table_set(&s->table, b.hash, 9, 12345, TABLE_EXACT);
+    EXPECT_EQ(alpha_beta(s, &b, 3, 0, -10, 10), 12345);
+    EXPECT_EQ(s->nodes, 0u);
+}
+
+TEST_F(SearchTest, QuiesceStandPat) {
+    Board b = load("4k3/8/8/8/8/8/8/1N2K3 w - -"); // no captures
+    int stand = evaluate(&b) + evaluate_pawns(&b);
+    EXPECT_EQ(quiesce(s, &b, stand - 10, stand), stand); // beta itself
+    EXPECT_EQ(quiesce(s, &b, stand - 30, stand - 20), stand - 20);
+    EXPECT_EQ(quiesce(s, &b, stand - 10, stand + 10), stand);
+    EXPECT_EQ(quiesce(s, &b, stand + 5, stand + 10), stand + 5);
+    EXPECT_EQ(s->nodes, 0u);
+    // The pawn term now comes from the cache.
+    int cached = 1;
+    EXPECT_EQ(pawn_table_get(&s->pawn_table, b.pawn_hash, &cached), 1);
+    EXPECT_EQ(cached, 0);
+    // The side to move can take the king.
+    Board king = load("4k3/8/8/8/8/8/8/4R1K1 w - -");
+    EXPECT_EQ(quiesce(s, &king, -INF, INF), INF);
+    // A hanging queen is taken: the score rises by about its value.
+    Board q = load("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
+    int before = evaluate(&q);
+    EXPECT_GT(quiesce(s, &q, -INF, INF), before + 800);
+    EXPECT_EQ(s->nodes, 1u);
+}
+
+TEST_F(SearchTest, StopUnwindsWithoutStoring) {
+    Board b = load(START);
+    Board copy = b;
+    s->stop = 1;
+    EXPECT_EQ(alpha_beta(s, &b, 4, 0, -INF, INF), 0);
+    EXPECT_NE(slot(b.hash).key, b.hash);
+    Move move{1, 2, 3};
+    EXPECT_EQ(root_search(s, &b, 3, 0, -INF, INF, &move), 0);
+    EXPECT_EQ(move.promotion, 3); // untouched
+    EXPECT_TRUE(board_equal(&b, &copy));
+    EXPECT_LT(s->nodes, 20u);
+}
+
+TEST_F(SearchTest, RootSearchStoresItsMove) {
+    Board b = load(MATE_IN_ONE);
+    Move move{};
+    EXPECT_EQ(root_search(s, &b, 2, 0, -INF, INF, &move), MATE - 1);
+    EXPECT_EQ(text(move), "a1a8");
+    const Move *t = table_get_move(&s->table, b.hash);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(text(*t), "a1a8");
+    // At depth 1 the mated side lies at the horizon: no mate is seen.
+    EXPECT_LT(root_search(s, &b, 1, 0, -INF, INF, &move), 1000);
+}
+
+TEST(Window, WideningExamples) {
+    struct Case {
+        int r;
+        int result, alpha, beta;
+    };
+    // Each row feeds the window left by the row before it.
+    const Case high[] = {{20, 1, 0, 120}, {120, 1, 100, 620}, {300, 0, 100, 620}};
+    const Case low[] = {{-20, 1, -120, 0}, {-120, 1, -620, -100}, {-400, 0, -620, -100}};
+    for (const auto *rows : {high, low}) {
+        Window w{0, 20, 20};
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(window_widen(&w, rows[i].r), rows[i].result) << rows[i].r;
+            EXPECT_EQ(w.c - w.lo, rows[i].alpha) << rows[i].r;
+            EXPECT_EQ(w.c + w.hi, rows[i].beta) << rows[i].r;
+        }
+    }
+    // Past -INF the widening ends instead of overflowing.
+    Window w{-390620, 1562500, 20};
+    EXPECT_EQ(window_widen(&w, -1953120), -1);
+}
+
+TEST(Search, SameDepthSameNodes) {
+    const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+    Board b = load(fen), copy = b;
+    Move m1, m2;
+    uint64_t n1 = search_fixed_depth(&b, 5, &m1);
+    uint64_t n2 = search_fixed_depth(&b, 5, &m2);
+    EXPECT_GT(n1, 1000u);
+    EXPECT_EQ(n1, n2);
+    EXPECT_EQ(text(m1), text(m2));
+    EXPECT_TRUE(board_equal(&b, &copy));
+}
+
+TEST(Search, RootsWithoutLegalMovesEnd) {
+    // Mate, stalemate, and a side with no piece at all (no pseudo-legal move).
+    for (const char *fen : {MATED, STALEMATED, "8/8/8/8/8/8/8/k7 w - -"}) {
+        Board b = load(fen);
+        Move m{1, 2, 3};
+        search_fixed_depth(&b, 99, &m);
+        EXPECT_EQ(text(m), "a1a1") << fen; // no move
+    }
+}
+
+namespace {
+// Runs `go` on the global position and search and returns what it printed.
+std::string run_go(const char *fen, const char *go) {
+    board_load_fen(&board, fen);
+    std::vector<char> line(go, go + std::strlen(go) + 1);
+    testing::internal::CaptureStdout();
+    handle_go(line.data());
+    return testing::internal::GetCapturedStdout();
+}
+} // namespace
+
+TEST(Go, OptionsBeforePonderAreKept) {
+    struct Case {
+        const char *line;
+        double duration;
+        int use_book;
+    };
+    const Case cases[] = {
+        {"go ponder", 4.0, 1},
+        {"go wtime 1000 btime 900 winc 10 binc 10 movestogo 5 ponder", 4.0, 1},
+        {"go movetime 2000 ponder", 2.0, 1},
+        {"go movetime 0 ponder", 0.0, 1},
+        {"go movetime -250 ponder", -0.25, 1},
+        {"go infinite ponder", 0.0, 0},
+        {"go infinite movetime 300 ponder", 0.3, 0},
+        {"go movetime 300 infinite ponder", 0.0, 0},
+        {"go depth 5 nodes 100 ponder movetime 700", 4.0, 1},
+    };
+    for (const Case &c : cases) {
+        search.duration = -1;
+        search.use_book = -1;
+        search.uci = 0;
+        EXPECT_EQ(run_go(START, c.line), "") << c.line;
+        EXPECT_DOUBLE_EQ(search.duration, c.duration) << c.line;
+        EXPECT_EQ(search.use_book, c.use_book) << c.line;
+        EXPECT_EQ(search.uci, 1) << c.line;
+    }
+}
+
+TEST(Go, MovetimeWithoutANumberIsIgnored) {
+    // The mated root ends at once; the search still pauses its second.
+    std::string out = run_go(MATED, "go movetime");
+    EXPECT_EQ(out, "bestmove 0000\n");
+    EXPECT_DOUBLE_EQ(search.duration, 4.0);
+    EXPECT_EQ(search.use_book, 1);
+}
+
+TEST(Go, MateInOneEndsAfterDepthTwo) {
+    std::string out = run_go(MATE_IN_ONE, "go infinite");
+    const std::string expected_tail = "bestmove a1a8\n";
+    ASSERT_GE(out.size(), expected_tail.size());
+    EXPECT_EQ(out.substr(out.size() - expected_tail.size()), expected_tail);
+    EXPECT_EQ(out.find("info depth 1 score cp "), 0u) << out;
+    size_t second = out.find("\ninfo depth 2 score cp 99999 nodes ");
+    ASSERT_NE(second, std::string::npos) << out;
+    EXPECT_NE(out.find(" pv a1a8", second), std::string::npos) << out;
+    EXPECT_EQ(out.find("info depth 3"), std::string::npos) << out;
+}

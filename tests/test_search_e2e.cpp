@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "move.h"
+
+namespace {
+// Timeouts are generous (the sanitizer build searches slowly); the checks
+// on promptness measure the answer itself.
+constexpr int LONG_MS = 60000;
+
+const char *const MIDDLEGAME = // not in the book
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+
+long long now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Returns 1 when `line` is "bestmove <m>" with m legal in `fen`.
+int legal_bestmove(const std::string &line, const char *fen) {
+    if (line.compare(0, 9, "bestmove ") != 0) return 0;
+    Board b;
+    board_load_fen(&b, fen);
+    Move m;
+    return move_parse_legal(&b, line.substr(9).c_str(), &m);
+}
+
+// Parses an info line; returns 1 with its depth and time.
+int parse_info(const std::string &line, int *depth, int *score, int *time) {
+    unsigned long long nodes = 0;
+    char pv[3] = {0};
+    return std::sscanf(line.c_str(), "info depth %d score cp %d nodes %llu time %d %2s", depth,
+                       score, &nodes, time, pv) == 5 &&
+           std::string(pv) == "pv";
+}
+
+struct Engine : ::testing::Test {
+    EngineProcess e{};
+    int exited = 0;
+    void SetUp() override { ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1); }
+    void TearDown() override {
+        int status = 0;
+        if (!exited) wait_exit(&status);
+    }
+    // Ends the input and waits for the engine to end; returns 1 when it did.
+    int wait_exit(int *status) {
+        exited = 1;
+        engine_close_input(&e);
+        return engine_wait_exit(&e, LONG_MS, status);
+    }
+    void send(const std::string &line) { ASSERT_EQ(engine_send(&e, line), 1); }
+    // Reads lines up to the bestmove; fails when it does not come.
+    std::vector<std::string> until_bestmove() {
+        std::vector<std::string> lines;
+        EXPECT_EQ(engine_wait_for(&e, "bestmove", LONG_MS, &lines), 1);
+        return lines;
+    }
+};
+} // namespace
+
+TEST_F(Engine, MovetimeGivesRisingInfoLinesAndALegalMove) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    long long t0 = now_ms();
+    send("go movetime 500");
+    std::vector<std::string> lines = until_bestmove();
+    long long elapsed = now_ms() - t0;
+    ASSERT_GE(lines.size(), 2u);
+    int expected_depth = 1, last_time = -1;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        int depth, score, time;
+        ASSERT_EQ(parse_info(lines[i], &depth, &score, &time), 1) << lines[i];
+        EXPECT_EQ(depth, expected_depth++);
+        EXPECT_GE(time, last_time); // the time of the whole search so far
+        last_time = time;
+    }
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
+    // Half a second of search, not the whole-second timer of old.
+    EXPECT_GE(elapsed, 450);
+}
+
+TEST_F(Engine, StopEndsAnInfiniteSearchAtOnce) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go infinite");
+    // Wait until a second of processor time is spent, so no closing pause
+    // is due; then the answer must follow the stop closely.
+    std::string line;
+    int depth = 0, score = 0, time = 0;
+    while (time < 1000) {
+        ASSERT_EQ(engine_read_line(&e, &line, LONG_MS), 1);
+        ASSERT_EQ(parse_info(line, &depth, &score, &time), 1) << line;
+    }
+    long long t0 = now_ms();
+    send("stop");
+    std::vector<std::string> lines = until_bestmove();
+    EXPECT_LT(now_ms() - t0, 700);
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
+    // The engine goes on answering.
+    send("isready");
+    EXPECT_EQ(engine_wait_for(&e, "readyok", LONG_MS), 1);
+}
+
+TEST_F(Engine, StopRightAfterGoStillGivesALegalMove) {
+    // "stop" may reach the engine before its search has begun.
+    for (const char *fen : {MIDDLEGAME, "8/8/8/8/8/5k2/8/4K2R w K -"}) {
+        send(std::string("position fen ") + fen + "\ngo infinite\nstop");
+        std::vector<std::string> lines = until_bestmove();
+        EXPECT_EQ(legal_bestmove(lines.back(), fen), 1) << lines.back();
+    }
+}
+
+TEST_F(Engine, IsreadyIsAnsweredDuringASearch) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go infinite");
+    ASSERT_EQ(engine_wait_for(&e, "info depth 3", LONG_MS), 1);
+    long long t0 = now_ms();
+    send("isready");
+    std::vector<std::string> lines;
+    ASSERT_EQ(engine_wait_for(&e, "readyok", LONG_MS, &lines), 1);
+    EXPECT_LT(now_ms() - t0, 300);
+    for (size_t i = 0; i + 1 < lines.size(); i++)
+        EXPECT_EQ(lines[i].compare(0, 5, "info "), 0) << lines[i];
+    // The search goes on: deeper info lines still come.
+    ASSERT_EQ(engine_wait_for(&e, "info depth", LONG_MS), 1);
+    send("stop");
+    lines = until_bestmove();
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1);
+}
+
+TEST_F(Engine, QuitDuringASearchExitsAtOnce) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go infinite");
+    ASSERT_EQ(engine_wait_for(&e, "info depth 2", LONG_MS), 1);
+    long long t0 = now_ms();
+    send("quit");
+    int status = -5;
+    exited = 1; // the quit alone must end it: the input stays open
+    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(now_ms() - t0, 700);
+}
+
+TEST_F(Engine, PonderPrintsNothing) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go ponder");
+    send("go wtime 1000 btime 1000 ponder");
+    send("isready");
+    std::string line;
+    ASSERT_EQ(engine_read_line(&e, &line, LONG_MS), 1);
+    EXPECT_EQ(line, "readyok");
+}
+
+TEST_F(Engine, BookMoveAfterASecondWithoutInfo) {
+    send("position startpos");
+    long long t0 = now_ms();
+    send("go movetime 100");
+    std::vector<std::string> lines = until_bestmove();
+    ASSERT_EQ(lines.size(), 1u) << lines.front();
+    EXPECT_TRUE(lines[0] == "bestmove e2e4" || lines[0] == "bestmove d2d4") << lines[0];
+    EXPECT_GE(now_ms() - t0, 950);
+}
+
+TEST_F(Engine, NoLegalMoveAnswersTheNullMove) {
+    for (const char *fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", "7k/5Q2/6K1/8/8/8/8/8 b - -"}) {
+        send(std::string("position fen ") + fen);
+        send("go infinite");
+        std::vector<std::string> lines = until_bestmove();
+        EXPECT_EQ(lines.size(), 1u) << fen; // no info line
+        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+    }
+}
+
+TEST_F(Engine, OldTimerNeverStopsALaterSearch) {
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go movetime 1200\nstop");
+    until_bestmove(); // after the one-second pause
+    // Had the first timer lived on, it would end this search about now.
+    send("go infinite");
+    std::vector<std::string> lines;
+    EXPECT_EQ(engine_wait_for(&e, "bestmove", 900, &lines), 0) << lines.back();
+    send("stop");
+    lines = until_bestmove();
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1);
+}
+
+TEST(EngineSession, EndOfInputFinishesTheSearchFirst) {
+    int status = -5;
+    std::string out = engine_run(TARVOLIN_ENGINE,
+                                 std::string("position fen ") + MIDDLEGAME + "\ngo movetime 300\n",
+                                 &status, nullptr, LONG_MS);
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << out;
+    EXPECT_EQ(status, 0);
+}
+
+TEST(EngineSession, BenchSignature) {
+    // The total node count of the built-in bench: it changes only when the
+    // search's behaviour changes.
+    const char *args[] = {"bench", nullptr};
+    int status = -5;
+    std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_GE(lines.size(), 25u) << out;
+    unsigned long long nodes = 0, nps = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
+        << lines.back();
+    EXPECT_EQ(nodes, 10365013ull);
+    EXPECT_EQ(lines.size(), 27u);
+    EXPECT_EQ(status, 0);
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "table.h"
+
+namespace {
+struct TableTest : ::testing::Test {
+    Table table{};
+    PawnTable pawns{};
+    void SetUp() override {
+        ASSERT_EQ(table_alloc(&table, 10), 1);
+        ASSERT_EQ(pawn_table_alloc(&pawns, 10), 1);
+    }
+    void TearDown() override {
+        table_free(&table);
+        pawn_table_free(&pawns);
+    }
+};
+
+const uint64_t K = 0x123456789abcd005ULL;
+const uint64_t OTHER = 0x0fedcba987654005ULL; // the same slot as K
+} // namespace
+
+TEST_F(TableTest, FreshTableAnswersNothing) {
+    EXPECT_EQ(table.size, 1024);
+    EXPECT_EQ(table.mask, 1023);
+    int score = 7;
+    for (uint64_t key : {uint64_t{0}, K, OTHER}) {
+        EXPECT_EQ(table_get(&table, key, 0, -INT32_MAX, INT32_MAX, &score), 0);
+    }
+    EXPECT_EQ(score, 7);
+    // Every slot holds key 0, so only the key 0 finds a move (a1a1).
+    const Move *m = table_get_move(&table, 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->src | m->dst | m->promotion, 0);
+    EXPECT_EQ(table_get_move(&table, K), nullptr);
+    int value = 9;
+    EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0);
+    EXPECT_EQ(value, 9);
+}
+
+TEST_F(TableTest, ProbeRulesByBound) {
+    struct Probe {
+        int depth, alpha, beta, hit;
+    };
+    struct Case {
+        int depth, score;
+        uint8_t flag;
+        Probe probes[4];
+    };
+    const Case cases[] = {
+        {5, 30, TABLE_BETA, {{5, 0, 30, 1}, {5, 0, 40, 0}, {6, 0, 30, 0}, {0, 0, 30, 1}}},
+        {4, 10, TABLE_ALPHA, {{4, 10, 50, 1}, {4, 9, 50, 0}, {3, 11, 12, 1}, {5, 10, 50, 0}}},
+        // An exact score answers any window, unclipped.
+        {3, 55, TABLE_EXACT, {{3, -10, 10, 1}, {-2, 60, 70, 1}, {4, 0, 100, 0}, {3, 0, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        table_set(&table, K, c.depth, c.score, c.flag);
+        for (const Probe &p : c.probes) {
+            int score = -1;
+            EXPECT_EQ(table_get(&table, K, p.depth, p.alpha, p.beta, &score), p.hit)
+                << "flag " << int(c.flag) << " probe depth " << p.depth;
+            EXPECT_EQ(score, p.hit ? c.score : -1);
+        }
+        int score = -1;
+        EXPECT_EQ(table_get(&table, OTHER, 0, -1000, 1000, &score), 0) << "another key";
+        // The next case writes the same slot at a lower depth: start afresh.
+        table_free(&table);
+        ASSERT_EQ(table_alloc(&table, 10), 1);
+    }
+}
+
+TEST_F(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
+    Move m{12, 28, 0};
+    table_set(&table, K, 3, 55, TABLE_EXACT);
+    table_set_move(&table, K, 3, &m);
+    int score = 0;
+    EXPECT_EQ(table_get(&table, K, 3, -100, 100, &score), 0);
+    const Move *t = table_get_move(&table, K);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->src, 12);
+    EXPECT_EQ(t->dst, 28);
+    const Entry &e = table.entries[K & table.mask];
+    EXPECT_EQ(e.score, 55);
+    EXPECT_EQ(e.flag, 0);
+    // A later score store makes the slot answer again and keeps the move.
+    table_set(&table, K, 3, 20, TABLE_BETA);
+    EXPECT_EQ(table_get(&table, K, 3, -100, 20, &score), 1);
+    EXPECT_EQ(score, 20);
+    EXPECT_EQ(table_get_move(&table, K)->dst, 28);
+}
+
+TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
+    Move m{1, 18, 0}, n{6, 21, 0};
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    table_set_move(&table, K, 3, &m);
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    // Shallower stores of another key change nothing.
+    table_set(&table, OTHER, 2, -5, TABLE_EXACT);
+    table_set_move(&table, OTHER, 2, &n);
+    int score = 0;
+    EXPECT_EQ(table_get(&table, K, 3, 0, 0, &score), 1);
+    EXPECT_EQ(score, 40);
+    EXPECT_EQ(table_get_move(&table, OTHER), nullptr);
+    // A negative depth never stores.
+    table_set(&table, K, -1, 99, TABLE_EXACT);
+    EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 1);
+    EXPECT_EQ(score, 40);
+    // Equal depth: the newer wins; the slot passes to OTHER with K's move.
+    table_set(&table, OTHER, 3, -5, TABLE_ALPHA);
+    EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 0);
+    EXPECT_EQ(table_get(&table, OTHER, 3, -5, 0, &score), 1);
+    EXPECT_EQ(score, -5);
+    const Move *t = table_get_move(&table, OTHER);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->src, 1);
+    EXPECT_EQ(t->dst, 18);
+    // A deeper move store takes the slot back, leaving the score in place.
+    table_set_move(&table, K, 4, &n);
+    EXPECT_EQ(table_get_move(&table, K)->src, 6);
+    EXPECT_EQ(table.entries[K & table.mask].score, -5);
+}
+
+TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
+    int value = 0;
+    pawn_table_set(&pawns, K, -50);
+    EXPECT_EQ(pawn_table_get(&pawns, K, &value), 1);
+    EXPECT_EQ(value, -50);
+    pawn_table_set(&pawns, OTHER, 100);
+    EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0);
+    EXPECT_EQ(pawn_table_get(&pawns, OTHER, &value), 1);
+    EXPECT_EQ(value, 100);
+}
+
+TEST(Table, RefusedSizesLeaveAnEmptyTable) {
+    Table t{};
+    PawnTable p{};
+    for (int bits : {-1, 31, 64}) {
+        EXPECT_EQ(table_alloc(&t, bits), 0);
+        EXPECT_EQ(t.entries, nullptr);
+        EXPECT_EQ(t.size, 0);
+        EXPECT_EQ(pawn_table_alloc(&p, bits), 0);
+        EXPECT_EQ(p.entries, nullptr);
+    }
+    table_free(&t); // freeing an empty table is harmless
+    pawn_table_free(&p);
+}
+
+TEST(Table, FullSizeTablesAreZeroFilled) {
+    Table t{};
+    PawnTable p{};
+    ASSERT_EQ(table_alloc(&t, TABLE_BITS), 1);
+    ASSERT_EQ(pawn_table_alloc(&p, TABLE_BITS), 1);
+    EXPECT_EQ(t.size, 1 << 20);
+    EXPECT_EQ(p.mask, (1 << 20) - 1);
+    for (int i : {0, 1, 4095, 1 << 19, (1 << 20) - 1}) {
+        EXPECT_EQ(t.entries[i].key, 0u);
+        EXPECT_EQ(t.entries[i].flag, 0);
+        EXPECT_EQ(p.entries[i].key, 0u);
+    }
+    t.entries[(1 << 20) - 1].key = 1; // the whole range is writable
+    table_free(&t);
+    pawn_table_free(&p);
+    EXPECT_EQ(t.entries, nullptr);
+}
