@@ -10,9 +10,9 @@ namespace {
 // White tables as printed from White's side: first row is rank 8.
 constexpr int WHITE_TABLES[7][64] = {
     {},
-    {0,  0,  0,  0,   0,   0,  0,  0,  50, 50, 50,  50, 50, 50,  50, 50, 10, 10, 20, 30, 30, 20,
-     10, 10, 5,  5,   10,  25, 25, 10, 5,  5,  0,   0,  0,  20,  20, 0,  0,  0,  5,  -5, -10, 0,
-     0,  -10, -5, 5,  5,  10, 10, -20, -20, 10, 10, 5,  0,  0,  0,  0,  0,  0,  0,  0},
+    {0,  0,   0,  0, 0,  0,  0,  0,   50,  50, 50, 50, 50, 50, 50, 50, 10, 10, 20, 30, 30,  20,
+     10, 10,  5,  5, 10, 25, 25, 10,  5,   5,  0,  0,  0,  20, 20, 0,  0,  0,  5,  -5, -10, 0,
+     0,  -10, -5, 5, 5,  10, 10, -20, -20, 10, 10, 5,  0,  0,  0,  0,  0,  0,  0,  0},
     {-50, -40, -30, -30, -30, -30, -40, -50, -40, -20, 0,   0,   0,   0,   -20, -40,
      -30, 0,   10,  15,  15,  10,  0,   -30, -30, 5,   15,  20,  20,  15,  5,   -30,
      -30, 0,   15,  20,  20,  15,  0,   -30, -30, 5,   10,  15,  15,  10,  5,   -30,
@@ -21,13 +21,13 @@ constexpr int WHITE_TABLES[7][64] = {
      -10, 0,   5,   10,  10,  5,   0,   -10, -10, 5,   5,   10,  10,  5,   5,   -10,
      -10, 0,   10,  10,  10,  10,  0,   -10, -10, 10,  10,  10,  10,  10,  10,  -10,
      -10, 5,   0,   0,   0,   0,   5,   -10, -20, -10, -10, -10, -10, -10, -10, -20},
-    {0,  0, 0, 0, 0, 0, 0, 0,  5,  10, 10, 10, 10, 10, 10, 5,  -5, 0, 0, 0, 0, 0,
-     0,  -5, -5, 0, 0, 0, 0, 0, 0, -5, -5, 0,  0,  0,  0,  0,  0,  -5, -5, 0, 0, 0,
-     0,  0,  0, -5, -5, 0, 0, 0, 0, 0, 0, -5, 0,  0,  0,  5,  5,  0,  0,  0},
-    {-20, -10, -10, -5, -5, -10, -10, -20, -10, 0,   0,   0,   0,   0,   0,   -10,
-     -10, 0,   5,   5,  5,  5,   0,   -10, -5,  0,   5,   5,   5,   5,   0,   -5,
-     0,   0,   5,   5,  5,  5,   0,   -5,  -10, 5,   5,   5,   5,   5,   0,   -10,
-     -10, 0,   5,   0,  0,  0,   0,   -10, -20, -10, -10, -5,  -5,  -10, -10, -20},
+    {0, 0,  0,  0,  0,  0, 0, 0, 5, 10, 10, 10, 10, 10, 10, 5, -5, 0,  0,  0, 0, 0,
+     0, -5, -5, 0,  0,  0, 0, 0, 0, -5, -5, 0,  0,  0,  0,  0, 0,  -5, -5, 0, 0, 0,
+     0, 0,  0,  -5, -5, 0, 0, 0, 0, 0,  0,  -5, 0,  0,  0,  5, 5,  0,  0,  0},
+    {-20, -10, -10, -5, -5, -10, -10, -20, -10, 0,   0,   0,  0,  0,   0,   -10,
+     -10, 0,   5,   5,  5,  5,   0,   -10, -5,  0,   5,   5,  5,  5,   0,   -5,
+     0,   0,   5,   5,  5,  5,   0,   -5,  -10, 5,   5,   5,  5,  5,   0,   -10,
+     -10, 0,   5,   0,  0,  0,   0,   -10, -20, -10, -10, -5, -5, -10, -10, -20},
     {-30, -40, -40, -50, -50, -40, -40, -30, -30, -40, -40, -50, -50, -40, -40, -30,
      -30, -40, -40, -50, -50, -40, -40, -30, -30, -40, -40, -50, -50, -40, -40, -30,
      -20, -30, -30, -40, -40, -30, -30, -20, -10, -20, -20, -20, -20, -20, -20, -10,
@@ -47,34 +47,6 @@ constexpr std::array<SquareTable, 32> make_position_tables() {
     return p;
 }
 
-// Member pointer per piece code, so board_set reaches a piece bitboard without branching.
-using BoardBB = bb_t Board::*;
-constexpr std::array<BoardBB, 32> make_members() {
-    std::array<BoardBB, 32> m{};
-    for (int p = 0; p < 32; p++) m[p] = &Board::all; // non-pieces never reach a lookup
-    m[WHITE | PAWN] = &Board::white_pawns;
-    m[BLACK | PAWN] = &Board::black_pawns;
-    m[WHITE | KNIGHT] = &Board::white_knights;
-    m[BLACK | KNIGHT] = &Board::black_knights;
-    m[WHITE | BISHOP] = &Board::white_bishops;
-    m[BLACK | BISHOP] = &Board::black_bishops;
-    m[WHITE | ROOK] = &Board::white_rooks;
-    m[BLACK | ROOK] = &Board::black_rooks;
-    m[WHITE | QUEEN] = &Board::white_queens;
-    m[BLACK | QUEEN] = &Board::black_queens;
-    m[WHITE | KING] = &Board::white_kings;
-    m[BLACK | KING] = &Board::black_kings;
-    return m;
-}
-constexpr std::array<BoardBB, 32> PIECE_MEMBERS = make_members();
-
-// Pawns and kings enter pawn_hash; indexed by piece code.
-constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
-    std::array<uint64_t, 32> m{};
-    m[WHITE | PAWN] = m[BLACK | PAWN] = m[WHITE | KING] = m[BLACK | KING] = ~0ULL;
-    return m;
-}
-constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
 } // namespace
 
 constexpr std::array<SquareTable, 32> POSITION = make_position_tables();
@@ -108,49 +80,13 @@ uint64_t HASH_CASTLE[16];
 uint64_t HASH_EP[8];
 uint64_t HASH_COLOR;
 
-bb_t *board_piece_bb(Board *board, int piece) { return &(board->*PIECE_MEMBERS[piece]); }
+bb_t *board_piece_bb(Board *board, int piece) {
+    return &(board->*board_detail::PIECE_MEMBERS[piece]);
+}
 
 void board_clear(Board *board) {
     std::memset(board, 0, sizeof(Board));
     board->castle = CASTLE_ALL;
-}
-
-void board_set(Board *board, int square, int piece) {
-    int old = board->squares[square];
-    board->squares[square] = piece;
-    bb_t bit = 1ULL << square;
-    if (old != EMPTY) {
-        board->all &= ~bit;
-        if (old & BLACK) {
-            board->black &= ~bit;
-            board->black_material -= MATERIAL[old & 0x0F];
-            board->black_position -= POSITION[old][square];
-        } else {
-            board->white &= ~bit;
-            board->white_material -= MATERIAL[old & 0x0F];
-            board->white_position -= POSITION[old][square];
-        }
-        board->*PIECE_MEMBERS[old] &= ~bit;
-        uint64_t key = HASH_PIECE[old][square];
-        board->hash ^= key;
-        board->pawn_hash ^= key & PAWN_KEY_MASK[old];
-    }
-    if (piece != EMPTY) {
-        board->all |= bit;
-        if (piece & BLACK) {
-            board->black |= bit;
-            board->black_material += MATERIAL[piece & 0x0F];
-            board->black_position += POSITION[piece][square];
-        } else {
-            board->white |= bit;
-            board->white_material += MATERIAL[piece & 0x0F];
-            board->white_position += POSITION[piece][square];
-        }
-        board->*PIECE_MEMBERS[piece] |= bit;
-        uint64_t key = HASH_PIECE[piece][square];
-        board->hash ^= key;
-        board->pawn_hash ^= key & PAWN_KEY_MASK[piece];
-    }
 }
 
 void board_reset(Board *board) {
@@ -247,10 +183,14 @@ int board_load_fen_checked(Board *board, const char *fen) {
     int ok = 1;
     if (p[1] != '\0') {
         for (p += 2; *p && *p != ' ' && *p != '-'; p++) {
-            if (*p == 'K') board->castle |= CASTLE_WHITE_KING;
-            else if (*p == 'Q') board->castle |= CASTLE_WHITE_QUEEN;
-            else if (*p == 'k') board->castle |= CASTLE_BLACK_KING;
-            else if (*p == 'q') board->castle |= CASTLE_BLACK_QUEEN;
+            if (*p == 'K')
+                board->castle |= CASTLE_WHITE_KING;
+            else if (*p == 'Q')
+                board->castle |= CASTLE_WHITE_QUEEN;
+            else if (*p == 'k')
+                board->castle |= CASTLE_BLACK_KING;
+            else if (*p == 'q')
+                board->castle |= CASTLE_BLACK_QUEEN;
             else {
                 ok = 0;
                 break;
@@ -274,7 +214,9 @@ int board_load_fen_checked(Board *board, const char *fen) {
     return 1;
 }
 
-void board_load_fen(Board *board, const char *fen) { board_load_fen_checked(board, fen); }
+void board_load_fen(Board *board, const char *fen) {
+    board_load_fen_checked(board, fen);
+}
 
 void board_to_fen(const Board *board, char *text) {
     char *t = text;
@@ -330,7 +272,9 @@ int board_is_consistent(const Board *board) {
     return board_equal(&fresh, board);
 }
 
-int board_equal(const Board *a, const Board *b) { return std::memcmp(a, b, sizeof(Board)) == 0; }
+int board_equal(const Board *a, const Board *b) {
+    return std::memcmp(a, b, sizeof(Board)) == 0;
+}
 
 int board_drop_impossible_rights(Board *board) {
     // Each right with the king square and the rook square it needs.

@@ -95,12 +95,69 @@ extern uint64_t HASH_COLOR;
 // Returns the address of the piece bitboard of `piece` (colour | kind, 1..22).
 bb_t *board_piece_bb(Board *board, int piece);
 
+// Tables behind board_set, visible here so that every caller gets it inlined.
+namespace board_detail {
+using BoardBB = bb_t Board::*;
+constexpr std::array<BoardBB, 32> make_members() {
+    std::array<BoardBB, 32> m{};
+    for (auto &member : m) member = &Board::all; // non-pieces never reach a lookup
+    m[WHITE | PAWN] = &Board::white_pawns;
+    m[BLACK | PAWN] = &Board::black_pawns;
+    m[WHITE | KNIGHT] = &Board::white_knights;
+    m[BLACK | KNIGHT] = &Board::black_knights;
+    m[WHITE | BISHOP] = &Board::white_bishops;
+    m[BLACK | BISHOP] = &Board::black_bishops;
+    m[WHITE | ROOK] = &Board::white_rooks;
+    m[BLACK | ROOK] = &Board::black_rooks;
+    m[WHITE | QUEEN] = &Board::white_queens;
+    m[BLACK | QUEEN] = &Board::black_queens;
+    m[WHITE | KING] = &Board::white_kings;
+    m[BLACK | KING] = &Board::black_kings;
+    return m;
+}
+// Member pointer per piece code: board_set reaches a piece bitboard without branching.
+inline constexpr std::array<BoardBB, 32> PIECE_MEMBERS = make_members();
+
+// All ones for the codes whose keys enter pawn_hash (pawns and kings).
+constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
+    std::array<uint64_t, 32> m{};
+    m[WHITE | PAWN] = m[BLACK | PAWN] = m[WHITE | KING] = m[BLACK | KING] = ~0ULL;
+    return m;
+}
+inline constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
+
+// Takes `piece` (not EMPTY) off or onto `square`: every derived term is an
+// XOR or a signed sum, so one routine serves both directions.
+inline void toggle(Board *board, int square, int piece, int sign) {
+    bb_t bit = 1ULL << square;
+    board->all ^= bit;
+    if (piece & BLACK) {
+        board->black ^= bit;
+        board->black_material += sign * MATERIAL[piece & 0x0F];
+        board->black_position += sign * POSITION[piece][square];
+    } else {
+        board->white ^= bit;
+        board->white_material += sign * MATERIAL[piece & 0x0F];
+        board->white_position += sign * POSITION[piece][square];
+    }
+    board->*PIECE_MEMBERS[piece] ^= bit;
+    uint64_t key = HASH_PIECE[piece][square];
+    board->hash ^= key;
+    board->pawn_hash ^= key & PAWN_KEY_MASK[piece];
+}
+} // namespace board_detail
+
 // Makes every field 0, then castle = CASTLE_ALL: an empty board, white to move.
 void board_clear(Board *board);
 
 // Puts `piece` (or EMPTY) on `square`, updating bitboards, sums and both keys.
 // Touches only piece terms; colour, castle and ep are the caller's business.
-void board_set(Board *board, int square, int piece);
+inline void board_set(Board *board, int square, int piece) {
+    int old = board->squares[square];
+    board->squares[square] = piece;
+    if (old != EMPTY) board_detail::toggle(board, square, old, -1);
+    if (piece != EMPTY) board_detail::toggle(board, square, piece, 1);
+}
 
 // Sets the starting position (hash 0x9dc81a670557d675).
 void board_reset(Board *board);

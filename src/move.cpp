@@ -80,23 +80,145 @@ inline void play(Board *board, const Move *move, int piece, bb_t old_ep) {
     board->color ^= BLACK;
     xor_keys(board, HASH_COLOR ^ state_key(board));
 }
+
+// The fast path below handles a move of the side to move's own piece onto an
+// empty square or an enemy piece; it gives exactly the board that play()
+// gives. Anything else (a stale move replayed from the table) takes play().
+template <int US> struct Side {
+    static constexpr bool W = US == WHITE;
+    static bb_t &pieces(Board *b) { return W ? b->white : b->black; }
+    static int32_t &material(Board *b) { return W ? b->white_material : b->black_material; }
+    static int32_t &position(Board *b) { return W ? b->white_position : b->black_position; }
+};
+
+// Takes `piece` of colour C off `sq` (sign -1) or puts it there (sign 1).
+template <int C> inline void toggle(Board *b, int sq, int piece, int sign) {
+    bb_t bit = 1ULL << sq;
+    b->squares[sq] = sign > 0 ? piece : EMPTY;
+    b->all ^= bit;
+    Side<C>::pieces(b) ^= bit;
+    b->*board_detail::PIECE_MEMBERS[piece] ^= bit;
+    Side<C>::material(b) += sign * MATERIAL[piece & 0x0F];
+    Side<C>::position(b) += sign * POSITION[piece][sq];
+    uint64_t key = HASH_PIECE[piece][sq];
+    b->hash ^= key;
+    b->pawn_hash ^= key & board_detail::PAWN_KEY_MASK[piece];
+}
+
+// Moves `piece` of colour C from `from` to the empty square `to`.
+template <int C> inline void shift(Board *b, int from, int to, int piece) {
+    bb_t bits = (1ULL << from) | (1ULL << to);
+    b->squares[from] = EMPTY;
+    b->squares[to] = piece;
+    b->all ^= bits;
+    Side<C>::pieces(b) ^= bits;
+    b->*board_detail::PIECE_MEMBERS[piece] ^= bits;
+    Side<C>::position(b) += POSITION[piece][to] - POSITION[piece][from];
+    uint64_t key = HASH_PIECE[piece][from] ^ HASH_PIECE[piece][to];
+    b->hash ^= key;
+    b->pawn_hash ^= key & board_detail::PAWN_KEY_MASK[piece];
+}
+
+inline bool fits(int piece, int capture, int us) {
+    return piece != EMPTY && (piece & BLACK) == us && (capture == EMPTY || (capture & BLACK) != us);
+}
+
+template <int US>
+inline void play_fast(Board *b, const Move *move, int piece, int capture, bb_t old_ep) {
+    constexpr int THEM = US ^ BLACK;
+    int src = move->src, dst = move->dst;
+    if (capture != EMPTY) toggle<THEM>(b, dst, capture, -1);
+    if (move->promotion) {
+        toggle<US>(b, src, piece, -1);
+        toggle<US>(b, dst, move->promotion | US, 1);
+    } else {
+        shift<US>(b, src, dst, piece);
+    }
+    b->ep = 0;
+    // The rare specials go through board_set, which takes whatever stands on
+    // the squares involved, exactly as the general path does.
+    if (piece == (US | PAWN)) {
+        constexpr int HOME = US == WHITE ? 1 : 6, PUSHED = US == WHITE ? 3 : 4;
+        constexpr int AHEAD = US == WHITE ? 8 : -8;
+        if (src / 8 == HOME && dst / 8 == PUSHED) b->ep = 1ULL << (src + AHEAD);
+        if (old_ep == (1ULL << dst)) board_set(b, dst - AHEAD, EMPTY);
+    } else if (piece == (US | KING)) {
+        constexpr int E = US == WHITE ? E1 : E8;
+        b->castle &= US == WHITE ? ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN)
+                                 : ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+        if (src == E && dst == E + 2) {
+            board_set(b, E + 3, EMPTY);
+            board_set(b, E + 1, US | ROOK);
+        } else if (src == E && dst == E - 2) {
+            board_set(b, E - 4, EMPTY);
+            board_set(b, E - 1, US | ROOK);
+        }
+    }
+    b->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
+    b->color ^= BLACK;
+    xor_keys(b, HASH_COLOR ^ state_key(b));
+}
+
+template <int US> inline void unplay_fast(Board *b, const Move *move, const Undo *undo) {
+    constexpr int THEM = US ^ BLACK;
+    int src = move->src, dst = move->dst, piece = undo->piece;
+    xor_keys(b, state_key(b));
+    if (move->promotion) {
+        toggle<US>(b, dst, move->promotion | US, -1);
+        toggle<US>(b, src, piece, 1);
+    } else {
+        shift<US>(b, dst, src, piece);
+    }
+    if (undo->capture != EMPTY) toggle<THEM>(b, dst, undo->capture, 1);
+    b->ep = undo->ep;
+    b->castle = undo->castle;
+    if (piece == (US | PAWN)) {
+        if (undo->ep == (1ULL << dst)) board_set(b, dst + (US == WHITE ? -8 : 8), THEM | PAWN);
+    } else if (piece == (US | KING)) {
+        constexpr int E = US == WHITE ? E1 : E8;
+        if (src == E && dst == E + 2) {
+            board_set(b, E + 3, US | ROOK);
+            board_set(b, E + 1, EMPTY);
+        } else if (src == E && dst == E - 2) {
+            board_set(b, E - 4, US | ROOK);
+            board_set(b, E - 1, EMPTY);
+        }
+    }
+    b->color ^= BLACK;
+    xor_keys(b, HASH_COLOR ^ state_key(b));
+}
 } // namespace
 
 void do_move(Board *board, const Move *move, Undo *undo) {
     xor_keys(board, state_key(board));
-    undo->piece = static_cast<uint8_t>(board->squares[move->src]);
-    undo->capture = static_cast<uint8_t>(board->squares[move->dst]);
+    int piece = board->squares[move->src], capture = board->squares[move->dst];
+    undo->piece = static_cast<uint8_t>(piece);
+    undo->capture = static_cast<uint8_t>(capture);
     undo->castle = static_cast<uint8_t>(board->castle);
     undo->ep = board->ep;
-    play(board, move, undo->piece, undo->ep);
+    if (!fits(piece, capture, board->color))
+        play(board, move, piece, undo->ep);
+    else if (board->color)
+        play_fast<BLACK>(board, move, piece, capture, undo->ep);
+    else
+        play_fast<WHITE>(board, move, piece, capture, undo->ep);
 }
 
 void make_move(Board *board, const Move *move) {
-    xor_keys(board, state_key(board));
-    play(board, move, board->squares[move->src], board->ep);
+    Undo undo;
+    do_move(board, move, &undo);
 }
 
 void undo_move(Board *board, const Move *move, const Undo *undo) {
+    // The mover is the side not to move now; its move fitted when do_move took the fast path.
+    int mover = board->color ^ BLACK;
+    if (fits(undo->piece, undo->capture, mover)) {
+        if (mover)
+            unplay_fast<BLACK>(board, move, undo);
+        else
+            unplay_fast<WHITE>(board, move, undo);
+        return;
+    }
     int src = move->src, dst = move->dst;
     xor_keys(board, state_key(board));
     board_set(board, src, undo->piece);
@@ -283,7 +405,8 @@ int parse_pgn(Board *board, const char *text) {
     std::strcpy(copy, text);
     char *cursor = nullptr;
     int ok = 1;
-    for (char *token = tokenize(copy, " ", &cursor); token; token = tokenize(nullptr, " ", &cursor)) {
+    for (char *token = tokenize(copy, " ", &cursor); token;
+         token = tokenize(nullptr, " ", &cursor)) {
         Move move;
         if (!parse_move(board, token, &move)) {
             ok = 0;
@@ -294,13 +417,4 @@ int parse_pgn(Board *board, const char *text) {
     }
     std::free(copy);
     return ok;
-}
-
-int score_move(const Board *board, const Move *move) {
-    int p = board->squares[move->src];
-    int c = board->squares[move->dst];
-    int kind = p & 0x0F;
-    int s = (kind >= PAWN && kind <= KING) ? POSITION[p][move->dst] - POSITION[p][move->src] : 0;
-    if (c != EMPTY) s += POSITION[c][move->dst] + MATERIAL[c & 0x0F];
-    return s;
 }
