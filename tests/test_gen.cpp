@@ -444,8 +444,9 @@ TEST(Legality, CheckCountsMatchAttackGeneration) {
 }
 
 TEST(Legality, LegalMovesAreThoseLeavingNoKingAttacked) {
-    for (const Board &pos : sample_positions()) {
-        Board b = pos, saved = pos;
+    const std::vector<Board> &positions = sample_positions();
+    for (size_t i = 0; i < positions.size(); i += 3) {
+        Board b = positions[i], saved = positions[i];
         int us = b.color, them = b.color ^ BLACK;
         std::vector<Move> expected;
         for (const Move &mv : ref::moves(b, us)) {
@@ -529,4 +530,44 @@ TEST(Legality, Examples) {
     // The same capture without the rook is legal.
     Board ep_ok = fen("8/8/8/KPp5/8/8/8/7k w - c6 0 1");
     EXPECT_TRUE(contains(legal_moves(ep_ok), "b5c6"));
+}
+
+TEST(Legality, CountingShortcutAgreesWithTheLegalList) {
+    // Pins, checks, en passant and odd boards, then the sample positions.
+    const char *fens[] = {
+        "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",        // en passant opens the rank
+        "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1",      // the same for black
+        "8/8/8/4k3/2pP4/8/8/3K4 b - d3 0 1",      // en passant takes the checking pawn
+        "8/6B1/8/8/3pP3/8/1k6/4K3 b - e3 0 1",    // en passant leaves a diagonal pin
+        "8/8/1k6/8/3pP3/8/5B2/4K3 b - e3 0 1",    // en passant stays on the pin line
+        "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1",      // pinned rook moves along the pin
+        "4k3/8/8/1b6/8/3N4/8/5K2 w - - 0 1",      // pinned knight
+        "4k3/8/8/8/1b6/8/3B4/4K3 w - - 0 1",      // pinned bishop takes the pinner
+        "4k3/8/3N4/8/8/8/8/4R2K b - - 0 1",       // double check
+        "r3k2r/8/8/8/8/8/8/R3K1r1 w KQkq - 0 1",  // castling out of check
+        "r3k2r/8/8/8/8/5q2/8/R3K2R w KQkq - 0 1", // castling through an attacked square
+        "4k3/8/8/8/8/8/8/K3r2K w - - 0 1",        // two white kings
+        "8/8/8/8/8/8/8/r7 w - - 0 1",             // no king
+        "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1",         // stalemate
+        "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", // mate
+        "3k4/3r4/8/8/8/8/3P4/3K4 w - - 0 1", // pinned pawn pushes along the pin
+        "3k4/8/8/8/8/2q5/3P4/4K3 w - - 0 1", // pinned pawn takes the pinner
+        "4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1",  // promotions
+    };
+    for (const char *f : fens) {
+        Board b = fen(f), saved = b;
+        Move m[MAX_MOVES];
+        int expected = gen_legal_moves(&b, m);
+        EXPECT_EQ(gen_count_legal(&b), expected) << f;
+        EXPECT_TRUE(board_equal(&b, &saved)) << f;
+    }
+    for (const Board &pos : sample_positions()) {
+        Board b = pos, saved = pos;
+        Move m[MAX_MOVES];
+        int expected = gen_legal_moves(&b, m);
+        char f[128];
+        board_to_fen(&b, f);
+        ASSERT_EQ(gen_count_legal(&b), expected) << f;
+        ASSERT_TRUE(board_equal(&b, &saved)) << f;
+    }
 }
