@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -100,6 +101,27 @@ inline void prefetch_slots(const Search *search, const Board *board) {
                                                    static_cast<uint64_t>(search->pawn_table.mask)]);
 }
 
+// Starts loading the slots of the position after `move`, with its keys as
+// far as the two squares and the side to move tell: castling rights, the
+// en-passant pawn and a new en-passant square are left out, which only makes
+// such a prefetch miss. Called for the later moves of a list while earlier
+// ones are searched, so several slow reads are under way at once.
+inline void prefetch_child(const Search *search, const Board *board, const Move &move) {
+    using board_detail::PAWN_KEY_MASK;
+    int p = board->squares[move.src], c = board->squares[move.dst];
+    int q = move.promotion ? (move.promotion | board->color) : p;
+    uint64_t from = HASH_PIECE[p][move.src], to = HASH_PIECE[q][move.dst],
+             taken = HASH_PIECE[c][move.dst];
+    uint64_t state = HASH_COLOR;
+    if (board->ep) state ^= HASH_EP[std::countr_zero(board->ep) & 7];
+    uint64_t hash = board->hash ^ state ^ from ^ to ^ taken;
+    uint64_t pawn = board->pawn_hash ^ state ^ (from & PAWN_KEY_MASK[p]) ^ (to & PAWN_KEY_MASK[q]) ^
+                    (taken & PAWN_KEY_MASK[c]);
+    __builtin_prefetch(&search->table.entries[hash & static_cast<uint64_t>(search->table.mask)]);
+    __builtin_prefetch(
+        &search->pawn_table.entries[pawn & static_cast<uint64_t>(search->pawn_table.mask)]);
+}
+
 // Packs a move into 24 bits and back, for the ordering keys below.
 inline uint32_t pack(const Move &m) {
     return static_cast<uint32_t>(m.src) | static_cast<uint32_t>(m.dst) << 8 |
@@ -108,6 +130,34 @@ inline uint32_t pack(const Move &m) {
 inline Move unpack(uint64_t key) {
     return Move{static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                 static_cast<uint8_t>(key >> 16)};
+}
+
+// Writes the ordering key of each move: the score (with the table move's
+// bonus) on top, then the inverted list index, then the move itself. Keys
+// are distinct, and their descending order is exactly the stable descending
+// order by score that sort_moves gives.
+void order_keys(const Search *search, const Board *board, const Move *moves, int count,
+                int64_t *keys) {
+    const Move *t = table_get_move(&search->table, board->hash);
+    for (int i = 0; i < count; i++) {
+        int s = score_move(board, &moves[i]);
+        if (t && moves[i].src == t->src && moves[i].dst == t->dst) s += 1000000;
+        keys[i] = static_cast<int64_t>(s) * (int64_t{1} << 32) +
+                  static_cast<int64_t>(static_cast<uint32_t>(255 - i) << 24 | pack(moves[i]));
+    }
+}
+
+// Returns the move of the largest key among keys[i..count), moving that key
+// to position i: the nodes take their moves in sorted order one at a time,
+// and a cut-off spares ordering the rest.
+inline Move pick(int64_t *keys, int i, int count) {
+    int best = i;
+    for (int j = i + 1; j < count; j++)
+        if (keys[j] > keys[best]) best = j;
+    int64_t k = keys[best];
+    keys[best] = keys[i];
+    keys[i] = k;
+    return unpack(static_cast<uint64_t>(k));
 }
 
 // Fills the tables of `search` with fresh slots. When the memory is not
@@ -236,18 +286,9 @@ int window_widen(Window *window, int r) {
 }
 
 void sort_moves(const Search *search, const Board *board, Move *moves, int count) {
-    const Move *t = table_get_move(&search->table, board->hash);
-    if (count <= 1) return;
-    // Each key holds the score on top, then the inverted list index, then the
-    // move: keys are distinct, and a descending sort of them is exactly the
-    // stable descending sort by score.
+    if (count <= 1) return; // one move or none: nothing to order
     int64_t keys[MAX_MOVES];
-    for (int i = 0; i < count; i++) {
-        int s = score_move(board, &moves[i]);
-        if (t && moves[i].src == t->src && moves[i].dst == t->dst) s += 1000000;
-        keys[i] = static_cast<int64_t>(s) * (int64_t{1} << 32) +
-                  static_cast<int64_t>(static_cast<uint32_t>(255 - i) << 24 | pack(moves[i]));
-    }
+    order_keys(search, board, moves, count, keys);
     for (int i = 1; i < count; i++) {
         int64_t k = keys[i];
         int j = i;
@@ -270,14 +311,17 @@ int quiesce(Search *search, Board *board, int alpha, int beta) {
 
     Move moves[MAX_MOVES];
     int n = gen_attacks(board, moves);
-    sort_moves(search, board, moves, n);
+    for (int i = 0; i < n; i++) prefetch_child(search, board, moves[i]);
+    int64_t keys[MAX_MOVES];
+    if (n > 1) order_keys(search, board, moves, n, keys);
     Undo undo;
     for (int i = 0; i < n; i++) {
+        Move move = n > 1 ? pick(keys, i, n) : moves[0];
         search->nodes++;
-        do_move(board, &moves[i], &undo);
+        do_move(board, &move, &undo);
         prefetch_slots(search, board);
         int score = -quiesce(search, board, -beta, -alpha);
-        undo_move(board, &moves[i], &undo);
+        undo_move(board, &move, &undo);
         if (score >= beta) return beta;
         if (score > alpha) alpha = score;
     }
@@ -309,24 +353,32 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
 
     Move moves[MAX_MOVES];
     int n = gen_moves(board, moves);
-    sort_moves(search, board, moves, n);
+    int64_t keys[MAX_MOVES];
+    if (n > 1) order_keys(search, board, moves, n, keys);
     int legal = 0;
     uint8_t flag = TABLE_ALPHA;
+    Move next = n > 1 ? pick(keys, 0, n) : moves[0];
     for (int i = 0; i < n; i++) {
+        Move move = next;
+        if (i + 1 < n) {
+            // The next move in order is known already: start its reads now.
+            next = pick(keys, i + 1, n);
+            prefetch_child(search, board, next);
+        }
         search->nodes++;
-        do_move(board, &moves[i], &undo);
+        do_move(board, &move, &undo);
         prefetch_slots(search, board);
         score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
-        undo_move(board, &moves[i], &undo);
+        undo_move(board, &move, &undo);
         if (search->stop.load(std::memory_order_relaxed)) return 0;
         if (score > -INF) legal = 1;
         if (score >= beta) {
             table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
-            table_set_move(&search->table, board->hash, depth, &moves[i]);
+            table_set_move(&search->table, board->hash, depth, &move);
             return beta;
         }
         if (score > alpha) {
-            table_set_move(&search->table, board->hash, depth, &moves[i]);
+            table_set_move(&search->table, board->hash, depth, &move);
             alpha = score;
             flag = TABLE_EXACT;
         }
