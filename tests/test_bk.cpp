@@ -332,13 +332,17 @@ TEST(BkCommands, BkReportsEachRowThenItsTally) {
     std::string first, second;
     ASSERT_TRUE(engine_read_line(&engine, &first, 20000));
     ASSERT_TRUE(engine_read_line(&engine, &second, 20000));
-    int passed = first.rfind("   1) PASS: ", 0) == 0 ? 1 : 0;
-    EXPECT_TRUE(passed || first.rfind("   1) FAIL: ", 0) == 0) << first;
-    EXPECT_EQ(first.substr(12), first.substr(12, 8) + " [ Qg6 ]") << first;
+    // "   1) PASS:      Qg6 [ Qg6 ]": the move right-aligned in eight columns.
+    ASSERT_GE(first.size(), 20u) << first;
+    std::string san = first.substr(12, 8);
+    size_t text = san.find_first_not_of(' ');
+    ASSERT_NE(text, std::string::npos) << first;
+    EXPECT_EQ(san.find(' ', text), std::string::npos) << first;
+    int passed = san == "     Qg6";
+    EXPECT_EQ(first, std::string("   1) ") + (passed ? "PASS" : "FAIL") + ": " + san + " [ Qg6 ]");
     // The tally ends in a carriage return; the next report follows it.
     std::string tally = "   " + std::to_string(passed) + " of 1 tests passed.\r";
-    EXPECT_EQ(second.substr(0, tally.size()), tally) << second;
-    EXPECT_EQ(second.substr(tally.size(), 6), "   2) ") << second;
+    EXPECT_EQ(second.rfind(tally + "   2) ", 0), 0u) << second;
     // "quit" during the run ends the process within the row being searched.
     ASSERT_TRUE(engine_send(&engine, "quit"));
     int status = -1;
