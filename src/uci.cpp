@@ -251,7 +251,12 @@ int uci_main() {
     // Without the reader thread the loop reads the input itself, and lines
     // sent during a search wait until it has ended.
     reader_start();
-    while (parse_line() && !std::ferror(stdout)) {}
+    while (parse_line()) {
+        // Nobody reads our output any more: end now. The input reader may
+        // still be in the middle of a line, so the process ends without
+        // running the destructors of the queue it works on.
+        if (std::ferror(stdout)) std::_Exit(0);
+    }
     return 0;
 }
 
