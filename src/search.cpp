@@ -419,6 +419,9 @@ void print_pv(Search *search, Board *board, int n) {
     const Entry *e =
         &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)];
     if (e->key != board->hash) return;
+    // A slot can hold a score without a move (no move of that node raised
+    // alpha); "a1a1" is no move, so the line ends there.
+    if (e->move.src == e->move.dst) return;
     Move move = e->move;
     char text[8];
     move_to_string(&move, text);

@@ -1,5 +1,5 @@
-// Faults the fuzz targets found, kept as unit tests of the normal build (the
-// crash inputs themselves live in tests/fuzz/regressions/).
+// Faults the fuzz targets and the self-play soak found, kept as unit tests of
+// the normal build (the fuzz crash inputs live in tests/fuzz/regressions/).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include "board.h"
 #include "gen.h"
 #include "move.h"
+#include "search.h"
+#include "table.h"
 #include "uci.h"
 
 namespace {
@@ -89,4 +91,27 @@ TEST(FuzzRegressions, PositionFenDropsImpossibleRights) {
     EXPECT_TRUE(board_is_consistent(&board));
     EXPECT_EQ(first_broken_round_trip(&board), "");
     board_reset(&board);
+}
+
+// Found by the self-play soak: a slot can hold a score without a move, and
+// the principal variation printed that empty move as "a1a1" (and played it).
+TEST(SoakRegressions, PrincipalVariationEndsAtASlotWithoutMove) {
+    Search s{};
+    ASSERT_EQ(table_alloc(&s.table, 10), 1);
+    Board b;
+    board_reset(&b);
+    Board before = b;
+    Move e2e4;
+    move_from_string(&e2e4, "e2e4");
+    table_set_move(&s.table, b.hash, 3, &e2e4);
+    Undo undo;
+    do_move(&b, &e2e4, &undo);
+    table_set(&s.table, b.hash, 2, 15, TABLE_EXACT); // a score, no move
+    undo_move(&b, &e2e4, &undo);
+
+    testing::internal::CaptureStdout();
+    print_pv(&s, &b, 5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), " e2e4");
+    EXPECT_TRUE(board_equal(&b, &before));
+    table_free(&s.table);
 }
