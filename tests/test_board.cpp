@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "bb.h"
 #include "board.h"
+#include "util.h"
 
 namespace {
 constexpr uint64_t START_KEY = 0x9dc81a670557d675ULL;
@@ -40,6 +42,23 @@ TEST(Keys, DrawnFromTheFixedGenerator) {
     // Named tables are the rows of the per-piece table.
     EXPECT_EQ(&HASH_BLACK_KNIGHT[0], &HASH_PIECE[BLACK | KNIGHT][0]);
     EXPECT_EQ(&HASH_WHITE_ROOK[5], &HASH_PIECE[WHITE | ROOK][5]);
+
+    // Replaying the generator from its fixed initial state gives all 793 keys
+    // in draw order: colour, castling, en passant, then square by square.
+    uint32_t z = 0, w = 0;
+    prng_state(&z, &w);
+    prng_set_state(0x433072E9u, 0x8EEEE9FBu);
+    int mismatches = 0;
+    mismatches += bb_random() != HASH_COLOR;
+    for (uint64_t k : HASH_CASTLE) mismatches += bb_random() != k;
+    for (uint64_t k : HASH_EP) mismatches += bb_random() != k;
+    for (int sq = 0; sq < 64; sq++)
+        for (int kind = PAWN; kind <= KING; kind++) {
+            mismatches += bb_random() != HASH_PIECE[WHITE | kind][sq];
+            mismatches += bb_random() != HASH_PIECE[BLACK | kind][sq];
+        }
+    prng_set_state(z, w);
+    EXPECT_EQ(mismatches, 0);
 
     std::set<uint64_t> keys = {HASH_COLOR};
     for (uint64_t k : HASH_CASTLE) keys.insert(k);

@@ -8,11 +8,12 @@
 #include "util.h"
 
 namespace {
-// The generator is process-wide; every test that seeds it leaves it seeded with
-// a non-zero value so later draws are never stuck at 0.
-void reseed_nonzero() {
-    prng_seed(0x2545F491u);
-}
+// The generator is process-wide: each test puts back the state it found.
+struct SavedGenerator {
+    uint32_t z, w;
+    SavedGenerator() { prng_state(&z, &w); }
+    ~SavedGenerator() { prng_set_state(z, w); }
+};
 
 std::vector<std::string> tokens_of(const char *text, const char *delims) {
     std::string copy = text;
@@ -26,15 +27,16 @@ std::vector<std::string> tokens_of(const char *text, const char *delims) {
 } // namespace
 
 TEST(Prng, SeededDrawsFollowMultiplyWithCarry) {
+    SavedGenerator saved;
     // From both words 1: z = 36969, w = 18000, output (z << 16) + w, and so on.
     prng_seed(1);
     EXPECT_EQ(prng(), 2422818384u);
     EXPECT_EQ(prng(), 1583405312u);
     EXPECT_EQ(prng(), 3876119375u);
-    reseed_nonzero();
 }
 
 TEST(Prng, SameSeedSameSequence) {
+    SavedGenerator saved;
     std::vector<uint32_t> first, second;
     prng_seed(123456789u);
     for (int i = 0; i < 100; i++) first.push_back(prng());
@@ -43,16 +45,16 @@ TEST(Prng, SameSeedSameSequence) {
     EXPECT_EQ(first, second);
     prng_seed(123456790u);
     EXPECT_NE(prng(), first[0]);
-    reseed_nonzero();
 }
 
 TEST(Prng, SeedZeroGivesOnlyZeros) {
+    SavedGenerator saved;
     prng_seed(0);
     for (int i = 0; i < 50; i++) ASSERT_EQ(prng(), 0u) << "draw " << i;
-    reseed_nonzero();
 }
 
 TEST(Prng, StateReportsBothWords) {
+    SavedGenerator saved;
     uint32_t z = 0, w = 0;
     prng_seed(7);
     prng_state(&z, &w);
@@ -67,7 +69,21 @@ TEST(Prng, StateReportsBothWords) {
     prng_state(&z2, &w2);
     EXPECT_EQ(z, z2);
     EXPECT_EQ(w, w2);
-    reseed_nonzero();
+}
+
+TEST(Prng, RestoredStateRepeatsTheDraws) {
+    SavedGenerator saved;
+    prng_seed(99);
+    prng();
+    uint32_t z = 0, w = 0;
+    prng_state(&z, &w);
+    uint32_t a = prng(), b = prng();
+    prng_set_state(z, w);
+    EXPECT_EQ(prng(), a);
+    EXPECT_EQ(prng(), b);
+    // Two different words: a state no seed can give.
+    prng_set_state(1, 2);
+    EXPECT_EQ(prng(), (36969u << 16) + 36000u);
 }
 
 TEST(Tokenize, SplitsOnRunsOfDelimiters) {
