@@ -271,6 +271,9 @@ int perft_command(int argc, char **argv) {
         std::fprintf(stderr, "tarvolin: invalid FEN: %s\n", argv[2]);
         return 2;
     }
+    // As for "position fen": rights the pieces cannot have would let
+    // make/unmake create or change pieces.
+    board_drop_impossible_rights(&b);
     char *end = nullptr;
     errno = 0;
     long depth = std::strtol(argv[3], &end, 10);

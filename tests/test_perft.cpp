@@ -287,6 +287,24 @@ TEST(PerftCommandLine, TotalsOfTheSixPositions) {
     EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
 }
 
+// Rights the pieces cannot have (an en-passant square holding a pawn, castling
+// without the rook) are dropped, as "position fen" drops them: without that,
+// make/unmake would turn pieces into others and the counts would be nonsense.
+TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
+    struct Case {
+        const char *odd, *plain;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - d5 0 1", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+    };
+    for (const Case &c : cases) {
+        ProcessRun odd = run_engine({"perft", c.odd, "3"});
+        ProcessRun plain = run_engine({"perft", c.plain, "3"});
+        EXPECT_EQ(odd.status, 0) << c.odd;
+        EXPECT_EQ(odd.out, plain.out) << c.odd;
+    }
+}
+
 TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
     const std::vector<std::vector<std::string>> cases = {
         {"perft"},
