@@ -442,20 +442,23 @@ int thread_func(Search *search) {
 
 int search_request_stop(Search *target, int value, int arm) {
     std::lock_guard<std::mutex> guard(running_mutex);
+    if (arm && !target && value > armed_all) armed_all = value;
     Search *running = search_running.load();
     if (running && (!target || running == target)) {
         raise_stop(running, value);
         return 1;
     }
-    if (arm) {
-        if (!target) {
-            if (value > armed_all) armed_all = value;
-        } else {
-            armed_record = target;
-            armed_value = value;
-        }
+    if (arm && target) {
+        armed_record = target;
+        armed_value = value;
     }
     return 0;
+}
+
+void search_stop_next(Search *target, int value) {
+    std::lock_guard<std::mutex> guard(running_mutex);
+    armed_record = target;
+    armed_value = value;
 }
 
 void search_disarm(Search *target) {

@@ -20,10 +20,14 @@ extern std::atomic<Search *> search_running;
 
 // Raises the stop flag of the search in progress to `value` when that search
 // runs on `target` (on any record when target is null); returns 1 then.
-// Otherwise, with `arm`, the request waits for the next search of `target`
-// to begin, which then starts stopped (a null target: every later search);
-// returns 0.
+// With `arm` and a record, a request that finds no matching search waits for
+// the next search of `target` to begin, which then starts stopped; returns 0.
+// With `arm` and a null target, every later search also starts stopped
+// (quit), whether or not one was running.
 int search_request_stop(Search *target, int value, int arm);
+// Arms a stop for the next search of `target` only, leaving a running one
+// alone (a "stop" meant for a "go" that still waits behind it).
+void search_stop_next(Search *target, int value);
 // Drops a request armed for `target` whose search will not come after all.
 void search_disarm(Search *target);
 // From now on a search of `target` without a time limit ends at once: the one

@@ -60,13 +60,14 @@ struct LineQueue {
     std::mutex mutex;
     std::condition_variable ready;
     std::deque<std::pair<uint64_t, std::string>> lines;
-    int running = 0;           // the reader thread was started
-    int closed = 0;            // end of input, or "quit" was read
-    uint64_t read_seq = 0;     // sequence number of the last line read
-    uint64_t done_seq = 0;     // sequence number of the last line carried out
-    uint64_t last_go_seq = 0;  // the last "go" line read
-    uint64_t armed_go_seq = 0; // a "stop" waits for the search of this "go"
-    int executing_search = 0;  // the line being carried out is a search command
+    int running = 0;            // the reader thread was started
+    int closed = 0;             // end of input, or "quit" was read
+    uint64_t read_seq = 0;      // sequence number of the last line read
+    uint64_t done_seq = 0;      // sequence number of the last line carried out
+    uint64_t last_go_seq = 0;   // the last "go" line read
+    uint64_t armed_go_seq = 0;  // a "stop" waits for the search of this "go"
+    uint64_t executing_seq = 0; // the line being carried out
+    int executing_search = 0;   // the line being carried out is a search command
 };
 LineQueue queue;
 
@@ -87,9 +88,16 @@ int reader_accept(std::string &line) {
         return 0;
     }
     if (std::strcmp(command, "stop") == 0 && queue.last_go_seq > queue.done_seq) {
-        // A "go" is running or still to begin: stop its search now, or as
-        // soon as it begins.
-        if (!search_request_stop(&search, SEARCH_STOP, 1)) queue.armed_go_seq = queue.last_go_seq;
+        // The stop belongs to the last "go". When that line is being carried
+        // out, its search is the one running or the next to begin; when it
+        // still waits, a search running now is an earlier one's.
+        if (queue.executing_seq == queue.last_go_seq) {
+            if (!search_request_stop(&search, SEARCH_STOP, 1))
+                queue.armed_go_seq = queue.last_go_seq;
+        } else {
+            search_stop_next(&search, SEARCH_STOP);
+            queue.armed_go_seq = queue.last_go_seq;
+        }
         return 1;
     }
     if (std::strcmp(command, "quit") == 0) {
@@ -220,6 +228,7 @@ int parse_line() {
             queue.ready.wait(lock, [] { return !queue.lines.empty() || queue.closed; });
             if (queue.lines.empty()) return 0; // end of input: like "quit"
             seq = queue.lines.front().first;
+            queue.executing_seq = seq;
             line = std::move(queue.lines.front().second);
             queue.lines.pop_front();
             std::string copy = line;

@@ -113,6 +113,25 @@ TEST_F(Engine, StopRightAfterGoStillGivesALegalMove) {
     }
 }
 
+TEST_F(Engine, EachStopReachesTheGoBeforeIt) {
+    // A stop, a new go and its stop arrive together while a search runs: the
+    // first stop must not swallow the second, nor the second hit the first
+    // search only; and a quit must end a search begun after it was read.
+    send(std::string("position fen ") + MIDDLEGAME);
+    send("go infinite");
+    ASSERT_EQ(engine_wait_for(&e, "info depth 2", LONG_MS), 1);
+    send("stop\ngo infinite\nstop");
+    std::vector<std::string> lines = until_bestmove();
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
+    lines = until_bestmove();
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
+    send("go infinite\nquit");
+    int status = -5;
+    exited = 1;
+    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(Engine, IsreadyIsAnsweredDuringASearch) {
     send(std::string("position fen ") + MIDDLEGAME);
     send("go infinite");
@@ -212,4 +231,50 @@ TEST(EngineSession, BenchSignature) {
     EXPECT_EQ(nodes, 10365013ull);
     EXPECT_EQ(lines.size(), 27u);
     EXPECT_EQ(status, 0);
+}
+
+namespace {
+// Returns the virtual size of process `pid` in KiB (0 when unknown).
+long vm_size_kib(pid_t pid) {
+    std::string path = "/proc/" + std::to_string(pid) + "/status";
+    FILE *f = std::fopen(path.c_str(), "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmSize: %ld kB", &kib) == 1) break;
+    std::fclose(f);
+    return kib;
+}
+} // namespace
+
+TEST(EngineSession, SearchesWithoutRoomForTheTables) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    // Measure an idle engine, then run one whose address space has room for
+    // a thread's stack but not for the 40 MiB of tables.
+    // One malloc arena, so that the reader thread's reserve does not count.
+    std::string engine = "MALLOC_ARENA_MAX=1 exec " + std::string(TARVOLIN_ENGINE);
+    const char *idle_args[] = {"-c", engine.c_str(), nullptr};
+    EngineProcess idle{};
+    ASSERT_EQ(engine_start(&idle, "/bin/sh", idle_args), 1);
+    ASSERT_EQ(engine_send(&idle, "isready"), 1);
+    ASSERT_EQ(engine_wait_for(&idle, "readyok", LONG_MS), 1);
+    long base = vm_size_kib(idle.pid);
+    int status = 0;
+    engine_close_input(&idle);
+    engine_wait_exit(&idle, LONG_MS, &status);
+    ASSERT_GT(base, 0);
+    std::string script = "ulimit -v " + std::to_string(base + 16 * 1024) + " && " + engine;
+    const char *args[] = {"-c", script.c_str(), nullptr};
+    std::string out =
+        engine_run("/bin/sh", std::string("position fen ") + MIDDLEGAME + "\ngo movetime 300\n",
+                   &status, args, LONG_MS);
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.front().compare(0, 12, "info string "), 0) << out;
+    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << out;
+    EXPECT_EQ(status, 0);
+#endif
 }
