@@ -152,6 +152,9 @@ int board_load_fen_checked(Board *board, const char *fen) {
         int piece = piece_from_char(c);
         if (piece != EMPTY) {
             if (file > 7 || rank < 0) return 0;
+            // Nor does a seventeenth man of one colour count: no game has
+            // it, and move lists are sized for game material.
+            if (std::popcount(piece & BLACK ? board->black : board->white) >= 16) return 0;
             board_set(board, rank * 8 + file, piece);
             file++;
         } else if (c >= '1' && c <= '8') {

@@ -174,7 +174,7 @@ template <int COLOR> Move *king_castles(const Board *b, Move *m) {
     return m;
 }
 
-template <int COLOR> int side_moves(const Board *b, Move *moves) {
+template <int COLOR> int side_moves_all(const Board *b, Move *moves) {
     bb_t targets = ~(COLOR == WHITE ? b->white : b->black);
     Move *m = pawn_moves<COLOR>(b, moves);
     m = emit_piece<KNIGHT>(m, pieces<COLOR>(b, KNIGHT), targets, b->all);
@@ -184,6 +184,30 @@ template <int COLOR> int side_moves(const Board *b, Move *moves) {
     m = emit_piece<KING>(m, pieces<COLOR>(b, KING), targets, b->all);
     m = king_castles<COLOR>(b, m);
     return static_cast<int>(m - moves);
+}
+
+// Returns a bound on the side's pseudo-legal moves: a queen has at most 27,
+// a rook 14, a bishop 13, a knight 8, a pawn 12 (three targets, four
+// promotions each), a king 8, and castling adds 2.
+template <int COLOR> inline int move_bound(const Board *b) {
+    return 27 * std::popcount(pieces<COLOR>(b, QUEEN)) +
+           14 * std::popcount(pieces<COLOR>(b, ROOK)) +
+           13 * std::popcount(pieces<COLOR>(b, BISHOP)) +
+           8 * std::popcount(pieces<COLOR>(b, KNIGHT)) +
+           12 * std::popcount(pieces<COLOR>(b, PAWN)) + 8 * std::popcount(pieces<COLOR>(b, KING)) +
+           2;
+}
+
+// A made-up position (a FEN with a dozen queens) can have more moves than a
+// list holds: its moves go to a list of their own, cut at MAX_MOVES. Game
+// material stays below the bound until the fifth queen.
+template <int COLOR> int side_moves(const Board *b, Move *moves) {
+    if (move_bound<COLOR>(b) <= MAX_MOVES) return side_moves_all<COLOR>(b, moves);
+    Move all[64 * 27 + 2];
+    int n = side_moves_all<COLOR>(b, all);
+    if (n > MAX_MOVES) n = MAX_MOVES;
+    for (int i = 0; i < n; i++) moves[i] = all[i];
+    return n;
 }
 
 template <int COLOR, int KIND> int kind_moves(const Board *b, Move *moves) {

@@ -210,3 +210,20 @@ TEST(FaultsEndToEnd, LongMoveListsGiveTheLibrarysPosition) {
     EXPECT_EQ(by_moves, by_fen);
     expect_legal_best(end, best_moves);
 }
+
+TEST(FaultsEndToEnd, MadeUpPositionWithTwentySixQueensIsSearchedSafely) {
+    // More men than a game has: loading keeps sixteen, the search answers a
+    // legal move of what was loaded (the sanitizer build sees any overrun).
+    const char *fen = "QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1";
+    Engine engine;
+    engine.send(std::string("position fen ") + fen);
+    engine.send("go movetime 300");
+    std::vector<std::string> lines;
+    ASSERT_EQ(engine_wait_for(&engine.process, "bestmove", 30000, &lines), 1);
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    Board loaded;
+    board_load_fen(&loaded, fen);
+    board_drop_impossible_rights(&loaded);
+    expect_legal_best(loaded, lines.back());
+}

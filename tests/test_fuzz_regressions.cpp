@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board.h"
 #include "gen.h"
@@ -114,4 +116,49 @@ TEST(SoakRegressions, PrincipalVariationEndsAtASlotWithoutMove) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " e2e4");
     EXPECT_TRUE(board_equal(&b, &before));
     table_free(&s.table);
+}
+
+namespace {
+// 279 pseudo-legal moves for white (26 queens): more than a list holds. Found by a
+// search for the most moves a placement can give, after the fuzz target's
+// bound check; "position fen" with it and "go" overflowed the search's list.
+const char *const MANY_QUEENS = "QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1";
+} // namespace
+
+TEST(FuzzRegressions, LoadingStopsAtASeventeenthManOfAColour) {
+    Board b;
+    EXPECT_EQ(board_load_fen_checked(&b, MANY_QUEENS), 0);
+    EXPECT_EQ(std::popcount(b.white), 16);
+    EXPECT_TRUE(board_is_consistent(&b));
+    // Sixteen of each still load.
+    EXPECT_EQ(
+        board_load_fen_checked(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
+}
+
+TEST(FuzzRegressions, MoveListsOfMadeUpPositionsAreCutAtTheirSize) {
+    // Placed square by square, past what loading allows.
+    Board b;
+    board_clear(&b);
+    b.castle = 0;
+    const char *p = MANY_QUEENS;
+    for (int rank = 7; rank >= 0; rank--, p++) {
+        for (int file = 0; file < 8; p++) {
+            if (*p >= '1' && *p <= '8') {
+                file += *p - '0';
+                continue;
+            }
+            board_set(&b, rank * 8 + file++,
+                      *p == 'Q'   ? WHITE | QUEEN
+                      : *p == 'K' ? WHITE | KING
+                      : *p == 'B' ? WHITE | BISHOP
+                                  : BLACK | KING);
+        }
+    }
+    EXPECT_EQ(std::popcount(b.white), 28);
+    std::vector<Move> list(MAX_MOVES); // exactly the size: ASan sees any overrun
+    EXPECT_EQ(gen_moves(&b, list.data()), MAX_MOVES);
+    Board before = b;
+    EXPECT_LE(gen_legal_moves(&b, list.data()), MAX_MOVES);
+    EXPECT_GT(has_legal_moves(&b), 0);
+    EXPECT_TRUE(board_equal(&b, &before));
 }
