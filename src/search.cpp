@@ -502,7 +502,9 @@ void do_search(Search *search, Board *board) {
     if (timed) timer_retire(timer);
 
     if (now() - start < 1.0) pause_second(search);
-    if (has_move && !is_legal_move(board, &search->move))
+    if (!has_move)
+        search->move = Move{0, 0, 0}; // no legal move: the null move
+    else if (!is_legal_move(board, &search->move))
         first_legal_root_move(search, board, &search->move);
     if (search->uci) print_bestmove(has_move ? &search->move : nullptr);
     tables_close(search, &spare);
@@ -515,9 +517,11 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     tables_open(search, &spare);
     int has_move = first_legal_root_move(search, board, &search->move);
     deepen(search, board, depth, now());
-    if (has_move && !is_legal_move(board, &search->move))
+    if (!has_move)
+        search->move = Move{0, 0, 0}; // no legal move: the null move
+    else if (!is_legal_move(board, &search->move))
         first_legal_root_move(search, board, &search->move);
-    *move = has_move ? search->move : Move{0, 0, 0};
+    *move = search->move;
     uint64_t nodes = search->nodes;
     tables_close(search, &spare);
     delete search;

@@ -233,6 +233,7 @@ TEST(EngineSession, BenchSignature) {
     EXPECT_EQ(status, 0);
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 // Returns the virtual size of process `pid` in KiB (0 when unknown).
 long vm_size_kib(pid_t pid) {
@@ -247,6 +248,7 @@ long vm_size_kib(pid_t pid) {
     return kib;
 }
 } // namespace
+#endif
 
 TEST(EngineSession, SearchesWithoutRoomForTheTables) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
