@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -69,18 +70,42 @@ TEST_F(Engine, MovetimeGivesRisingInfoLinesAndALegalMove) {
     send("go movetime 500");
     std::vector<std::string> lines = until_bestmove();
     long long elapsed = now_ms() - t0;
-    ASSERT_GE(lines.size(), 2u);
+    ASSERT_GE(lines.size(), 4u);
     int expected_depth = 1, last_time = -1;
+    unsigned long long last_nodes = 0;
     for (size_t i = 0; i + 1 < lines.size(); i++) {
         int depth, score, time;
         ASSERT_EQ(parse_info(lines[i], &depth, &score, &time), 1) << lines[i];
         EXPECT_EQ(depth, expected_depth++);
-        EXPECT_GE(time, last_time); // the time of the whole search so far
+        // Nodes and time count the whole search so far.
+        unsigned long long nodes = 0;
+        std::sscanf(lines[i].c_str(), "info depth %*d score cp %*d nodes %llu", &nodes);
+        EXPECT_GT(nodes, last_nodes);
+        EXPECT_GE(time, last_time);
+        last_nodes = nodes;
         last_time = time;
+        // The principal variation: at most `depth` moves, the first legal.
+        std::string pv = lines[i].substr(lines[i].find(" pv ") + 4);
+        int moves = 1 + static_cast<int>(std::count(pv.begin(), pv.end(), ' '));
+        EXPECT_LE(moves, depth) << lines[i];
+        EXPECT_EQ(legal_bestmove("bestmove " + pv.substr(0, pv.find(' ')), MIDDLEGAME), 1);
     }
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
-    // Half a second of search, not the whole-second timer of old.
-    EXPECT_GE(elapsed, 450);
+    // Half a second of search (not a timer that fires at once below one
+    // second), then the pause of a search that used less than a second.
+    EXPECT_GE(elapsed, 1450);
+}
+
+TEST_F(Engine, InfiniteLeavesTheBookAlone) {
+    send("position startpos");
+    send("go infinite");
+    std::string line;
+    ASSERT_EQ(engine_read_line(&e, &line, LONG_MS), 1);
+    EXPECT_EQ(line.compare(0, 13, "info depth 1 "), 0) << line;
+    send("stop");
+    std::vector<std::string> lines = until_bestmove();
+    EXPECT_EQ(legal_bestmove(lines.back(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"),
+              1);
 }
 
 TEST_F(Engine, StopEndsAnInfiniteSearchAtOnce) {
