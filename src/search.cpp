@@ -170,13 +170,18 @@ struct Spare {
 };
 
 int tables_open(Search *search, Spare *spare) {
+#ifdef TARVOLIN_FUZZING
+    constexpr int bits = 12; // fuzz builds only: small tables, cheap to set up
+#else
+    constexpr int bits = TABLE_BITS;
+#endif
     int ok = 1;
-    if (!table_alloc(&search->table, TABLE_BITS)) {
+    if (!table_alloc(&search->table, bits)) {
         ok = 0;
         *spare = Spare{};
         search->table = Table{1, 0, &spare->entry};
     }
-    if (!pawn_table_alloc(&search->pawn_table, TABLE_BITS)) {
+    if (!pawn_table_alloc(&search->pawn_table, bits)) {
         ok = 0;
         spare->pawn = PawnEntry{};
         search->pawn_table = PawnTable{1, 0, &spare->pawn};
