@@ -119,12 +119,18 @@ template <int C> inline void shift(Board *b, int from, int to, int piece) {
     b->pawn_hash ^= key & board_detail::PAWN_KEY_MASK[piece];
 }
 
+// piece ^ us lies in 1..6 exactly when `piece` is one of the side's own
+// pieces; likewise for the opponent's with `them`.
 inline bool fits(int piece, int capture, int us) {
-    return piece != EMPTY && (piece & BLACK) == us && (capture == EMPTY || (capture & BLACK) != us);
+    return static_cast<unsigned>((piece ^ us) - 1) < 6u &&
+           (capture == EMPTY || static_cast<unsigned>((capture ^ us ^ BLACK) - 1) < 6u);
 }
 
+// `old_key` is the castling and en-passant key term before the move; it leaves
+// both keys together with the new term, in one update.
 template <int US>
-inline void play_fast(Board *b, const Move *move, int piece, int capture, bb_t old_ep) {
+inline void play_fast(Board *b, const Move *move, int piece, int capture, bb_t old_ep,
+                      uint64_t old_key) {
     constexpr int THEM = US ^ BLACK;
     int src = move->src, dst = move->dst;
     if (capture != EMPTY) toggle<THEM>(b, dst, capture, -1);
@@ -156,13 +162,13 @@ inline void play_fast(Board *b, const Move *move, int piece, int capture, bb_t o
     }
     b->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
     b->color ^= BLACK;
-    xor_keys(b, HASH_COLOR ^ state_key(b));
+    xor_keys(b, old_key ^ HASH_COLOR ^ state_key(b));
 }
 
 template <int US> inline void unplay_fast(Board *b, const Move *move, const Undo *undo) {
     constexpr int THEM = US ^ BLACK;
     int src = move->src, dst = move->dst, piece = undo->piece;
-    xor_keys(b, state_key(b));
+    uint64_t old_key = state_key(b);
     if (move->promotion) {
         toggle<US>(b, dst, move->promotion | US, -1);
         toggle<US>(b, src, piece, 1);
@@ -185,23 +191,25 @@ template <int US> inline void unplay_fast(Board *b, const Move *move, const Undo
         }
     }
     b->color ^= BLACK;
-    xor_keys(b, HASH_COLOR ^ state_key(b));
+    xor_keys(b, old_key ^ HASH_COLOR ^ state_key(b));
 }
 } // namespace
 
 void do_move(Board *board, const Move *move, Undo *undo) {
-    xor_keys(board, state_key(board));
+    uint64_t old_key = state_key(board);
     int piece = board->squares[move->src], capture = board->squares[move->dst];
     undo->piece = static_cast<uint8_t>(piece);
     undo->capture = static_cast<uint8_t>(capture);
     undo->castle = static_cast<uint8_t>(board->castle);
     undo->ep = board->ep;
-    if (!fits(piece, capture, board->color))
+    if (!fits(piece, capture, board->color)) {
+        xor_keys(board, old_key);
         play(board, move, piece, undo->ep);
-    else if (board->color)
-        play_fast<BLACK>(board, move, piece, capture, undo->ep);
-    else
-        play_fast<WHITE>(board, move, piece, capture, undo->ep);
+    } else if (board->color) {
+        play_fast<BLACK>(board, move, piece, capture, undo->ep, old_key);
+    } else {
+        play_fast<WHITE>(board, move, piece, capture, undo->ep, old_key);
+    }
 }
 
 void make_move(Board *board, const Move *move) {
