@@ -424,10 +424,11 @@ void print_pv(Search *search, Board *board, int n) {
     const Entry *e =
         &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)];
     if (e->key != board->hash) return;
-    // A slot can hold a score without a move (no move of that node raised
-    // alpha); "a1a1" is no move, so the line ends there.
-    if (e->move.src == e->move.dst) return;
+    // A slot whose score was written for a new key keeps the move of the
+    // position it held before (or none, "a1a1"): only a legal move of this
+    // position continues the line.
     Move move = e->move;
+    if (!is_legal_move(board, &move)) return;
     char text[8];
     move_to_string(&move, text);
     std::printf(" %s", text);

@@ -95,27 +95,33 @@ TEST(FuzzRegressions, PositionFenDropsImpossibleRights) {
     board_reset(&board);
 }
 
-// Found by the self-play soak: a slot can hold a score without a move, and
-// the principal variation printed that empty move as "a1a1" (and played it).
-TEST(SoakRegressions, PrincipalVariationEndsAtASlotWithoutMove) {
-    Search s{};
-    ASSERT_EQ(table_alloc(&s.table, 10), 1);
-    Board b;
-    board_reset(&b);
-    Board before = b;
-    Move e2e4;
+// Found by the self-play soak: table_set writes a new key over a slot but
+// keeps the move there, so a slot can hold a score of one position with no
+// move ("a1a1") or with the move of the position it held before; the
+// principal variation printed (and played) such moves.
+TEST(SoakRegressions, PrincipalVariationStopsAtAMoveThatIsNotLegalHere) {
+    Board start;
+    board_reset(&start);
+    Move e2e4, g1f3;
     move_from_string(&e2e4, "e2e4");
-    table_set_move(&s.table, b.hash, 3, &e2e4);
-    Undo undo;
-    do_move(&b, &e2e4, &undo);
-    table_set(&s.table, b.hash, 2, 15, TABLE_EXACT); // a score, no move
-    undo_move(&b, &e2e4, &undo);
-
-    testing::internal::CaptureStdout();
-    print_pv(&s, &b, 5);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), " e2e4");
-    EXPECT_TRUE(board_equal(&b, &before));
-    table_free(&s.table);
+    move_from_string(&g1f3, "g1f3");
+    Board child = start;
+    make_move(&child, &e2e4);
+    for (int stale = 0; stale < 2; stale++) {
+        SCOPED_TRACE(stale ? "stale move" : "no move");
+        Search s{};
+        ASSERT_EQ(table_alloc(&s.table, 10), 1);
+        table_set_move(&s.table, start.hash, 3, &e2e4);
+        // Another position of the same slot leaves its move behind.
+        if (stale) table_set_move(&s.table, child.hash ^ (1ULL << 40), 2, &g1f3);
+        table_set(&s.table, child.hash, 2, 15, TABLE_EXACT);
+        Board b = start;
+        testing::internal::CaptureStdout();
+        print_pv(&s, &b, 5);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), " e2e4");
+        EXPECT_TRUE(board_equal(&b, &start));
+        table_free(&s.table);
+    }
 }
 
 namespace {
