@@ -120,7 +120,7 @@ async function playGame(number) {
         faults.push(`ply ${moves.length + 1}: malformed "${line}"`);
       } else if (!legalLine(fenBefore, m[5].trim().split(' '))) {
         totals.badPv++;
-        faults.push(`ply ${moves.length + 1}: illegal pv "${line}"`);
+        faults.push(`ply ${moves.length + 1}: illegal pv "${line}" in ${fenBefore}`);
       }
     }
     const best = answer.bestmove;
