@@ -8,20 +8,6 @@
 #include "search.h"
 #include "uci.h"
 
-namespace {
-// Returns 1 when `move` is one of the legal moves of `board`.
-int is_legal_move(Board *board, const Move *move) {
-    Move legal[MAX_MOVES];
-    int n = gen_legal_moves(board, legal);
-    for (int i = 0; i < n; i++) {
-        if (legal[i].src == move->src && legal[i].dst == move->dst &&
-            legal[i].promotion == move->promotion)
-            return 1;
-    }
-    return 0;
-}
-} // namespace
-
 int bk_test(int index, const char *fen, const char *best, const char *avoid) {
     Board test_board;
     board_load_fen(&test_board, fen);
@@ -34,7 +20,7 @@ int bk_test(int index, const char *fen, const char *best, const char *avoid) {
 
     // A search cut short before its first depth (by "quit") has no move to show.
     char san[16] = "(none)";
-    if (is_legal_move(&test_board, &test_search.move))
+    if (move_is_legal(&test_board, &test_search.move))
         notate_move(&test_board, &test_search.move, san);
     char probe[20];
     std::snprintf(probe, sizeof probe, " %s ", san);

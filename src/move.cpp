@@ -308,6 +308,17 @@ void move_from_string(Move *move, const char *text) {
     }
 }
 
+int move_is_legal(Board *board, const Move *move) {
+    Move moves[MAX_MOVES];
+    int n = gen_legal_moves(board, moves);
+    for (int i = 0; i < n; i++) {
+        if (moves[i].src == move->src && moves[i].dst == move->dst &&
+            moves[i].promotion == move->promotion)
+            return 1;
+    }
+    return 0;
+}
+
 int move_parse_legal(Board *board, const char *text, Move *move) {
     Move moves[MAX_MOVES];
     int n = gen_legal_moves(board, moves);

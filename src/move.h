@@ -27,6 +27,9 @@ void move_to_string(const Move *move, char *text);
 // Reads coordinate text into `move` without looking at a board: squares come
 // from the first four characters, the promotion from the fifth (n, b, r, q).
 void move_from_string(Move *move, const char *text);
+// Returns 1 when `move` (all three fields) is one of the legal moves of
+// `board`; the board is restored.
+int move_is_legal(Board *board, const Move *move);
 // Returns 1 and the legal move of `board` whose coordinate text is `text`
 // (promotions need their letter); 0 and `move` untouched otherwise.
 int move_parse_legal(Board *board, const char *text, Move *move);

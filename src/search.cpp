@@ -219,17 +219,6 @@ int first_legal_root_move(Search *search, Board *board, Move *move) {
     return 0;
 }
 
-// Returns 1 when `move` is one of the legal moves of `board`.
-int is_legal_move(Board *board, const Move *move) {
-    Move moves[MAX_MOVES];
-    int n = gen_legal_moves(board, moves);
-    for (int i = 0; i < n; i++) {
-        if (moves[i].src == move->src && moves[i].dst == move->dst &&
-            moves[i].promotion == move->promotion)
-            return 1;
-    }
-    return 0;
-}
 
 // Iterative deepening from depth 1 to `max_depth` in aspiration windows.
 // Ends on the stop flag, the time limit, a mate within the depth or the last
@@ -428,7 +417,7 @@ void print_pv(Search *search, Board *board, int n) {
     // position it held before (or none, "a1a1"): only a legal move of this
     // position continues the line.
     Move move = e->move;
-    if (!is_legal_move(board, &move)) return;
+    if (!move_is_legal(board, &move)) return;
     char text[8];
     move_to_string(&move, text);
     std::printf(" %s", text);
@@ -510,7 +499,7 @@ void do_search(Search *search, Board *board) {
     if (now() - start < 1.0) pause_second(search);
     if (!has_move)
         search->move = Move{0, 0, 0}; // no legal move: the null move
-    else if (!is_legal_move(board, &search->move))
+    else if (!move_is_legal(board, &search->move))
         first_legal_root_move(search, board, &search->move);
     if (search->uci) print_bestmove(has_move ? &search->move : nullptr);
     tables_close(search, &spare);
@@ -525,7 +514,7 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     deepen(search, board, depth, now());
     if (!has_move)
         search->move = Move{0, 0, 0}; // no legal move: the null move
-    else if (!is_legal_move(board, &search->move))
+    else if (!move_is_legal(board, &search->move))
         first_legal_root_move(search, board, &search->move);
     *move = search->move;
     uint64_t nodes = search->nodes;
