@@ -128,22 +128,22 @@ inline constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
 
 // Takes `piece` (not EMPTY) off or onto `square`: every derived term is an
 // XOR or a signed sum, so one routine serves both directions.
-inline void toggle(Board *board, int square, int piece, int sign) {
+inline void toggle(Board *b, int square, int piece, int sign) {
     bb_t bit = 1ULL << square;
-    board->all ^= bit;
+    b->all ^= bit;
     if (piece & BLACK) {
-        board->black ^= bit;
-        board->black_material += sign * MATERIAL[piece & 0x0F];
-        board->black_position += sign * POSITION[piece][square];
+        b->black ^= bit;
+        b->black_material += sign * MATERIAL[piece & 0x0F];
+        b->black_position += sign * POSITION[piece][square];
     } else {
-        board->white ^= bit;
-        board->white_material += sign * MATERIAL[piece & 0x0F];
-        board->white_position += sign * POSITION[piece][square];
+        b->white ^= bit;
+        b->white_material += sign * MATERIAL[piece & 0x0F];
+        b->white_position += sign * POSITION[piece][square];
     }
-    board->*PIECE_MEMBERS[piece] ^= bit;
+    b->*PIECE_MEMBERS[piece] ^= bit;
     uint64_t key = HASH_PIECE[piece][square];
-    board->hash ^= key;
-    board->pawn_hash ^= key & PAWN_KEY_MASK[piece];
+    b->hash ^= key;
+    b->pawn_hash ^= key & PAWN_KEY_MASK[piece];
 }
 } // namespace board_detail
 
@@ -152,11 +152,11 @@ void board_clear(Board *board);
 
 // Puts `piece` (or EMPTY) on `square`, updating bitboards, sums and both keys.
 // Touches only piece terms; colour, castle and ep are the caller's business.
-inline void board_set(Board *board, int square, int piece) {
-    int old = board->squares[square];
-    board->squares[square] = piece;
-    if (old != EMPTY) board_detail::toggle(board, square, old, -1);
-    if (piece != EMPTY) board_detail::toggle(board, square, piece, 1);
+inline void board_set(Board *b, int square, int piece) {
+    int old = b->squares[square];
+    b->squares[square] = piece;
+    if (old != EMPTY) board_detail::toggle(b, square, old, -1);
+    if (piece != EMPTY) board_detail::toggle(b, square, piece, 1);
 }
 
 // Sets the starting position (hash 0x9dc81a670557d675).

@@ -49,10 +49,10 @@ int parse_pgn(Board *board, const char *text);
 // Returns the ordering score: the piece-square change of the mover plus, for
 // a capture, the captured piece's value and piece-square value on dst.
 // Example: e2e4 from the starting position scores 20 - (-20) = 40.
-inline int score_move(const Board *board, const Move *move) {
-    int p = board->squares[move->src];
-    int c = board->squares[move->dst];
+inline int score_move(const Board *b, const Move *m) {
+    int p = b->squares[m->src];
+    int c = b->squares[m->dst];
     // Rows of codes that are no piece (EMPTY) hold zeros, as does MATERIAL[0].
-    int s = POSITION[p][move->dst] - POSITION[p][move->src];
-    return s + POSITION[c][move->dst] + MATERIAL[c & 0x0F];
+    int s = POSITION[p][m->dst] - POSITION[p][m->src];
+    return s + POSITION[c][m->dst] + MATERIAL[c & 0x0F];
 }
