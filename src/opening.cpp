@@ -13,7 +13,6 @@ namespace {
 constexpr int MAX_PLIES = 30;
 // A position needs this many games continuing from it before its moves become rows.
 constexpr int MIN_GAMES = 1000;
-constexpr int MAX_CHILDREN = 32;
 // Longest move text a node holds; anything longer is no move of ours.
 constexpr size_t MAX_SAN = sizeof(Node{}.san) - 1;
 
