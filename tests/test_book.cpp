@@ -7,6 +7,7 @@
 
 #include "book.h"
 #include "move.h"
+#include "test_support.h"
 #include "util.h"
 
 namespace {
@@ -31,11 +32,6 @@ Board after(const char *moves) {
     return b;
 }
 
-std::string text(const Move &m) {
-    char t[8];
-    move_to_string(&m, t);
-    return t;
-}
 } // namespace
 
 TEST(Book, TellingKeys) {
@@ -60,7 +56,7 @@ TEST(Book, StartingPositionIsWeightedByGameCounts) {
     for (int i = 0; i < draws; i++) {
         Move m{};
         ASSERT_EQ(book_move(&b, &m), 1);
-        seen[text(m)]++;
+        seen[move_text(m)]++;
     }
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen["d2d4"] + seen["e2e4"], draws);
@@ -83,7 +79,7 @@ TEST(Book, RemainderSplitsAtTheFirstRowsCount) {
         prng_set_state(z, w);
         Move m{};
         ASSERT_EQ(book_move(&b, &m), 1);
-        EXPECT_EQ(text(m), r < 1204127 ? "d2d4" : "e2e4") << r;
+        EXPECT_EQ(move_text(m), r < 1204127 ? "d2d4" : "e2e4") << r;
         (r < 1204127 ? found_low : found_high) = 1;
     }
     EXPECT_TRUE(found_low && found_high);
@@ -108,8 +104,8 @@ TEST(Book, PositionsOfTheBookAndTheDrawItCosts) {
             prng_set_state(z, w);
             Move m{};
             ASSERT_EQ(book_move(&b, &m), 1) << c.moves;
-            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), text(m)), c.allowed.end())
-                << c.moves << ": " << text(m);
+            EXPECT_NE(std::find(c.allowed.begin(), c.allowed.end(), move_text(m)), c.allowed.end())
+                << c.moves << ": " << move_text(m);
             uint32_t z2, w2;
             prng_state(&z2, &w2);
             EXPECT_TRUE(z2 == z1 && w2 == w1) << "exactly one draw";

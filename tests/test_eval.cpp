@@ -1,19 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "eval.h"
-
-namespace {
-Board load(const char *fen) {
-    Board b;
-    board_load_fen(&b, fen);
-    return b;
-}
-} // namespace
+#include "test_support.h"
 
 TEST(Eval, StartingPositionIsLevelForEitherSide) {
     for (const char *fen : {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
                             "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"}) {
-        Board b = load(fen);
+        Board b = board_from(fen);
         EXPECT_EQ(evaluate(&b), 0) << fen;
         EXPECT_EQ(evaluate_pawns(&b), 0) << fen;
     }
@@ -37,7 +30,7 @@ TEST(Eval, PawnStructureTable) {
         {"4k3/pp5p/pp6/8/8/8/8/4K3 b - -", 0, -100, -100},
     };
     for (const Case &c : cases) {
-        Board b = load(c.fen);
+        Board b = board_from(c.fen);
         EXPECT_EQ(evaluate_white_pawns(&b), c.white) << c.fen;
         EXPECT_EQ(evaluate_black_pawns(&b), c.black) << c.fen;
         EXPECT_EQ(evaluate_pawns(&b), c.side) << c.fen;
@@ -58,8 +51,8 @@ TEST(Eval, CountStackedPawnsCountsFilesWithExactlyN) {
 
 TEST(Eval, BalanceIsMaterialAndSquaresForTheSideToMove) {
     // White is a knight up; the sign follows the side to move.
-    Board w = load("4k3/8/8/8/8/8/8/1N2K3 w - -");
-    Board b = load("4k3/8/8/8/8/8/8/1N2K3 b - -");
+    Board w = board_from("4k3/8/8/8/8/8/8/1N2K3 w - -");
+    Board b = board_from("4k3/8/8/8/8/8/8/1N2K3 b - -");
     int s = w.white_material + w.white_position - w.black_material - w.black_position;
     EXPECT_EQ(s, 320 + POSITION[WHITE | KNIGHT][1] - POSITION[BLACK | KING][60] +
                      POSITION[WHITE | KING][4]);
@@ -71,7 +64,7 @@ TEST(Eval, BalanceIsMaterialAndSquaresForTheSideToMove) {
     x.white_position = 2;
     x.black_material = 3;
     x.black_position = 4;
-    Board y = load("r3k3/8/8/8/8/8/8/4K3 w - -");
+    Board y = board_from("r3k3/8/8/8/8/8/8/4K3 w - -");
     y.white_material = 1;
     y.white_position = 2;
     y.black_material = 3;

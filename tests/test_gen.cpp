@@ -7,14 +7,9 @@
 #include "board.h"
 #include "gen.h"
 #include "move.h"
+#include "test_support.h"
 
 namespace {
-Board fen(const char *text) {
-    Board b;
-    board_load_fen(&b, text);
-    return b;
-}
-
 std::string text_of(const Move *moves, int n) {
     std::string out;
     for (int i = 0; i < n; i++) {
@@ -187,7 +182,7 @@ const std::vector<Board> &sample_positions() {
     std::mt19937 rng(31337);
     for (const char *f : SIX) {
         for (int game = 0; game < 12; game++) {
-            Board b = fen(f);
+            Board b = board_from(f);
             for (int ply = 0; ply < 60; ply++) {
                 positions.push_back(b);
                 Move m[MAX_MOVES];
@@ -213,7 +208,7 @@ TEST(Generation, StartingPositionOrder) {
 }
 
 TEST(Generation, BlackOrderAfterE2E4) {
-    Board b = fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    Board b = board_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     Move m[MAX_MOVES], black[MAX_MOVES];
     int n = gen_moves(&b, m);
     EXPECT_EQ(text_of(m, n),
@@ -256,7 +251,7 @@ TEST(Generation, PawnRules) {
         {"4k3/8/8/3p4/2P1P3/8/8/4K3 b - - 0 1", "d5d4 d5e4 d5c4"},
     };
     for (const Case &c : cases) {
-        Board b = fen(c.fen);
+        Board b = board_from(c.fen);
         Move m[MAX_MOVES];
         int n = b.color ? gen_black_pawn_moves(&b, m) : gen_white_pawn_moves(&b, m);
         EXPECT_EQ(text_of(m, n), c.pawn_moves) << c.fen;
@@ -296,7 +291,7 @@ TEST(Generation, CastlingRules) {
         {"r3k2r/8/8/8/8/8/8/4K3 b KQ - 0 1", "", ""},
     };
     for (const Case &c : cases) {
-        Board b = fen(c.fen);
+        Board b = board_from(c.fen);
         Move m[MAX_MOVES];
         int n = b.color ? gen_black_king_castles(&b, m) : gen_white_king_castles(&b, m);
         EXPECT_EQ(text_of(m, n), c.castles) << c.fen;
@@ -311,7 +306,7 @@ TEST(Generation, CastlingRules) {
 
 TEST(Generation, SideFunctionsAndGenericForms) {
     for (const char *f : SIX) {
-        Board b = fen(f);
+        Board b = board_from(f);
         Move a[MAX_MOVES], c[MAX_MOVES];
         // gen_moves dispatches on colour.
         b.color = BLACK;
@@ -394,16 +389,16 @@ TEST(Generation, MatchesReferenceOnManyPositions) {
 TEST(Generation, AttacksAgainstAMask) {
     Move m[MAX_MOVES];
     // A capture onto the last rank is listed once, without promotion.
-    Board b = fen("k6r/6P1/8/8/8/8/8/7K w - - 0 1");
+    Board b = board_from("k6r/6P1/8/8/8/8/8/7K w - - 0 1");
     EXPECT_EQ(text_of(m, gen_white_attacks_against(&b, m, b.black)), "g7h8");
     EXPECT_EQ(m[0].promotion, 0);
     EXPECT_EQ(text_of(m, gen_attacks(&b, m)), "g7h8");
     // The ep square plays no part.
-    b = fen("4k3/8/8/Pp6/8/8/8/4K3 w - b6 0 1");
+    b = board_from("4k3/8/8/Pp6/8/8/8/4K3 w - b6 0 1");
     EXPECT_EQ(gen_white_attacks_against(&b, m, b.black), 0);
     EXPECT_EQ(gen_attacks(&b, m), 0);
     // An empty square of the mask is attacked by a pawn.
-    b = fen("4k3/8/8/8/8/8/4p3/4K2R w K - 0 1");
+    b = board_from("4k3/8/8/8/8/8/4p3/4K2R w K - 0 1");
     EXPECT_EQ(text_of(m, gen_black_attacks_against(&b, m, 0x30)), "e2f1");
     EXPECT_EQ(text_of(m, gen_black_pawn_attacks_against(&b, m, 0x38)), "e2f1 e2d1");
     // Starting position: no captures for either side.
@@ -413,7 +408,7 @@ TEST(Generation, AttacksAgainstAMask) {
     EXPECT_EQ(gen_white_attacks(&b, m), 0);
     EXPECT_EQ(gen_black_attacks(&b, m), 0);
     // Per-kind attack lists, sliders stopping at the first piece of either colour.
-    b = fen("4k3/8/8/3p4/8/1n3Q2/8/R3K3 w - - 0 1");
+    b = board_from("4k3/8/8/3p4/8/1n3Q2/8/R3K3 w - - 0 1");
     EXPECT_EQ(
         text_of(m, gen_white_queen_attacks_against(&b, m, ~0ULL)),
         "f3d1 f3f1 f3h1 f3e2 f3f2 f3g2 f3b3 f3c3 f3d3 f3e3 f3g3 f3h3 f3e4 f3f4 f3g4 f3d5 f3f5 "
@@ -502,13 +497,13 @@ TEST(Legality, Examples) {
         {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", 1, 5},  // pawn check
     };
     for (const Case &c : cases) {
-        Board p = fen(c.fen);
+        Board p = board_from(c.fen);
         EXPECT_EQ(is_check(&p), c.check) << c.fen;
         EXPECT_EQ(has_legal_moves(&p), c.legal) << c.fen;
     }
 
     // A pinned bishop has no legal move.
-    Board pin = fen("4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1");
+    Board pin = board_from("4r2k/8/8/8/8/8/4B3/4K3 w - - 0 1");
     std::string legal = legal_moves(pin);
     EXPECT_EQ(legal, "e1d1 e1f1 e1d2 e1f2");
     Move mv;
@@ -523,12 +518,12 @@ TEST(Legality, Examples) {
     undo_move(&pin, &mv, &undo);
 
     // En passant that opens the rank to the king.
-    Board ep = fen("8/8/8/KPp4r/8/8/8/7k w - c6 0 1");
+    Board ep = board_from("8/8/8/KPp4r/8/8/8/7k w - c6 0 1");
     EXPECT_TRUE(contains(white_moves(ep), "b5c6"));
     EXPECT_FALSE(contains(legal_moves(ep), "b5c6"));
     EXPECT_TRUE(contains(legal_moves(ep), "b5b6"));
     // The same capture without the rook is legal.
-    Board ep_ok = fen("8/8/8/KPp5/8/8/8/7k w - c6 0 1");
+    Board ep_ok = board_from("8/8/8/KPp5/8/8/8/7k w - c6 0 1");
     EXPECT_TRUE(contains(legal_moves(ep_ok), "b5c6"));
 }
 
@@ -555,7 +550,7 @@ TEST(Legality, CountingShortcutAgreesWithTheLegalList) {
         "4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1",  // promotions
     };
     for (const char *f : fens) {
-        Board b = fen(f), saved = b;
+        Board b = board_from(f), saved = b;
         Move m[MAX_MOVES];
         int expected = gen_legal_moves(&b, m);
         EXPECT_EQ(gen_count_legal(&b), expected) << f;

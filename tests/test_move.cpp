@@ -8,26 +8,9 @@
 #include "board.h"
 #include "gen.h"
 #include "move.h"
+#include "test_support.h"
 
 namespace {
-Board fen(const char *text) {
-    Board b;
-    board_load_fen(&b, text);
-    return b;
-}
-
-Move mv(const char *text) {
-    Move m;
-    move_from_string(&m, text);
-    return m;
-}
-
-std::string str(const Move &m) {
-    char t[6];
-    move_to_string(&m, t);
-    return t;
-}
-
 int sq(const char *name) {
     return (name[1] - '1') * 8 + (name[0] - 'a');
 }
@@ -37,8 +20,8 @@ void play(Board *b, const Move &m, Undo *undo) {
     Board copy = *b;
     make_move(&copy, &m);
     do_move(b, &m, undo);
-    EXPECT_TRUE(board_equal(&copy, b)) << str(m);
-    EXPECT_TRUE(board_is_consistent(b)) << str(m);
+    EXPECT_TRUE(board_equal(&copy, b)) << move_text(m);
+    EXPECT_TRUE(board_is_consistent(b)) << move_text(m);
 }
 
 // Plays `m`, takes it back and checks every field came back.
@@ -47,7 +30,7 @@ void round_trip(Board b, const Move &m) {
     Undo undo;
     play(&b, m, &undo);
     undo_move(&b, &m, &undo);
-    EXPECT_TRUE(board_equal(&b, &saved)) << str(m);
+    EXPECT_TRUE(board_equal(&b, &saved)) << move_text(m);
 }
 } // namespace
 
@@ -55,7 +38,7 @@ TEST(MakeMove, DoublePushFromTheStart) {
     Board b, saved;
     board_reset(&b);
     saved = b;
-    Move m = mv("e2e4");
+    Move m = move_from("e2e4");
     Undo undo;
     play(&b, m, &undo);
     EXPECT_EQ(b.squares[sq("e2")], EMPTY);
@@ -73,25 +56,25 @@ TEST(MakeMove, DoublePushFromTheStart) {
     EXPECT_TRUE(board_equal(&b, &saved));
 
     // Every other move clears ep, and the en-passant key goes with it.
-    play(&b, mv("e2e4"), &undo);
+    play(&b, move_from("e2e4"), &undo);
     Undo second;
     Board before_reply = b;
-    play(&b, mv("g8f6"), &second);
+    play(&b, move_from("g8f6"), &second);
     EXPECT_EQ(b.ep, 0u);
     EXPECT_EQ(b.hash, before_reply.hash ^ HASH_EP[4] ^ HASH_COLOR ^ HASH_BLACK_KNIGHT[sq("g8")] ^
                           HASH_BLACK_KNIGHT[sq("f6")]);
     board_reset(&b);
-    play(&b, mv("g1f3"), &undo);
+    play(&b, move_from("g1f3"), &undo);
     EXPECT_EQ(b.ep, 0u);
 }
 
 TEST(MakeMove, EnPassantCapture) {
-    Board b = fen("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    Board b = board_from("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
     Undo u1, u2;
-    play(&b, mv("d7d5"), &u1);
+    play(&b, move_from("d7d5"), &u1);
     EXPECT_EQ(b.ep, 1ULL << 43);
     Board before = b;
-    Move capture = mv("e5d6");
+    Move capture = move_from("e5d6");
     play(&b, capture, &u2);
     EXPECT_EQ(b.squares[sq("d6")], WHITE | PAWN);
     EXPECT_EQ(b.squares[sq("d5")], EMPTY);
@@ -105,10 +88,10 @@ TEST(MakeMove, EnPassantCapture) {
     EXPECT_TRUE(board_equal(&b, &before));
 
     // Black takes en passant the other way.
-    Board w = fen("4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1");
-    play(&w, mv("e2e4"), &u1);
+    Board w = board_from("4k3/8/8/8/5p2/8/4P3/4K3 w - - 0 1");
+    play(&w, move_from("e2e4"), &u1);
     before = w;
-    capture = mv("f4e3");
+    capture = move_from("f4e3");
     play(&w, capture, &u2);
     EXPECT_EQ(w.squares[sq("e4")], EMPTY);
     EXPECT_EQ(w.squares[sq("e3")], BLACK | PAWN);
@@ -118,9 +101,9 @@ TEST(MakeMove, EnPassantCapture) {
 
     // A pawn reaching the ep square only counts when it is the mover's pawn;
     // a piece other than a pawn landing there removes nothing.
-    Board n = fen("4k3/8/8/3pP3/2N5/8/8/4K3 w - d6 0 1");
+    Board n = board_from("4k3/8/8/3pP3/2N5/8/8/4K3 w - d6 0 1");
     Board n_before = n;
-    Move knight = mv("c4d6");
+    Move knight = move_from("c4d6");
     play(&n, knight, &u1);
     EXPECT_EQ(n.squares[sq("d5")], BLACK | PAWN);
     undo_move(&n, &knight, &u1);
@@ -128,10 +111,10 @@ TEST(MakeMove, EnPassantCapture) {
 }
 
 TEST(MakeMove, Castling) {
-    Board b = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board b = board_from("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     Board start = b;
     Undo u1, u2;
-    Move short_castle = mv("e1g1");
+    Move short_castle = move_from("e1g1");
     play(&b, short_castle, &u1);
     EXPECT_EQ(b.squares[sq("g1")], WHITE | KING);
     EXPECT_EQ(b.squares[sq("f1")], WHITE | ROOK);
@@ -139,7 +122,7 @@ TEST(MakeMove, Castling) {
     EXPECT_EQ(b.squares[sq("e1")], EMPTY);
     EXPECT_EQ(b.castle, 12);
     Board after_white = b;
-    Move long_castle = mv("e8c8");
+    Move long_castle = move_from("e8c8");
     play(&b, long_castle, &u2);
     EXPECT_EQ(b.squares[sq("c8")], BLACK | KING);
     EXPECT_EQ(b.squares[sq("d8")], BLACK | ROOK);
@@ -153,13 +136,13 @@ TEST(MakeMove, Castling) {
     undo_move(&b, &short_castle, &u1);
     EXPECT_TRUE(board_equal(&b, &start));
 
-    round_trip(start, mv("e1c1"));
-    Board black = fen("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
-    round_trip(black, mv("e8g8"));
+    round_trip(start, move_from("e1c1"));
+    Board black = board_from("r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    round_trip(black, move_from("e8g8"));
     Board after;
     after = black;
     Undo u;
-    play(&after, mv("e8g8"), &u);
+    play(&after, move_from("e8g8"), &u);
     EXPECT_EQ(after.squares[sq("f8")], BLACK | ROOK);
     EXPECT_EQ(after.castle, 3);
 }
@@ -184,26 +167,26 @@ TEST(MakeMove, RightsEndWithKingAndCornerMoves) {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1e2", 12},
     };
     for (const Case &c : cases) {
-        Board b = fen(c.fen);
+        Board b = board_from(c.fen);
         Undo u;
-        play(&b, mv(c.move), &u);
+        play(&b, move_from(c.move), &u);
         EXPECT_EQ(b.castle, c.castle) << c.fen << " " << c.move;
-        round_trip(fen(c.fen), mv(c.move));
+        round_trip(board_from(c.fen), move_from(c.move));
     }
     // Stepping back home does not give the rights back.
-    Board b = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    Board b = board_from("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     Undo u;
-    play(&b, mv("e1f1"), &u);
-    play(&b, mv("e8d8"), &u);
-    play(&b, mv("f1e1"), &u);
+    play(&b, move_from("e1f1"), &u);
+    play(&b, move_from("e8d8"), &u);
+    play(&b, move_from("f1e1"), &u);
     EXPECT_EQ(b.castle, 0);
 }
 
 TEST(MakeMove, Promotions) {
-    Board b = fen("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    Board b = board_from("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
     Board start = b;
     Undo u;
-    Move push = mv("e7e8n");
+    Move push = move_from("e7e8n");
     play(&b, push, &u);
     EXPECT_EQ(b.squares[sq("e8")], WHITE | KNIGHT);
     EXPECT_EQ(b.white_material, start.white_material + 220);
@@ -213,7 +196,7 @@ TEST(MakeMove, Promotions) {
     EXPECT_EQ(b.squares[sq("e8")], EMPTY);
     EXPECT_TRUE(board_equal(&b, &start));
 
-    Move capture = mv("e7d8q");
+    Move capture = move_from("e7d8q");
     play(&b, capture, &u);
     EXPECT_EQ(b.squares[sq("d8")], WHITE | QUEEN);
     EXPECT_EQ(b.black_material, start.black_material - 500);
@@ -223,9 +206,9 @@ TEST(MakeMove, Promotions) {
     EXPECT_TRUE(board_equal(&b, &start));
 
     // Black promotes with black's colour, on rank 1.
-    Board black = fen("4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1");
+    Board black = board_from("4k3/8/8/8/8/8/p7/1R2K3 b - - 0 1");
     Board black_start = black;
-    Move take = mv("a2b1r");
+    Move take = move_from("a2b1r");
     play(&black, take, &u);
     EXPECT_EQ(black.squares[sq("b1")], BLACK | ROOK);
     EXPECT_EQ(black.white_rooks, 0u);
@@ -233,13 +216,13 @@ TEST(MakeMove, Promotions) {
     EXPECT_TRUE(board_equal(&black, &black_start));
 
     // A promotion field turns whatever moves into the mover's piece of that kind.
-    Board odd = fen("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
-    play(&odd, mv("g1f3q"), &u);
+    Board odd = board_from("4k3/8/8/8/8/8/8/4K1N1 w - - 0 1");
+    play(&odd, move_from("g1f3q"), &u);
     EXPECT_EQ(odd.squares[sq("f3")], WHITE | QUEEN);
 }
 
 TEST(MakeMove, NullMove) {
-    Board b = fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    Board b = board_from("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     Board start = b;
     Undo u;
     do_null_move(&b, &u);
@@ -254,7 +237,7 @@ TEST(MakeMove, NullMove) {
     EXPECT_TRUE(board_equal(&b, &start));
 
     // Without an ep square only the colour key changes, whatever the rights.
-    Board c = fen("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1");
+    Board c = board_from("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1");
     Board c_start = c;
     do_null_move(&c, &u);
     EXPECT_EQ(c.hash, c_start.hash ^ HASH_COLOR);
@@ -288,7 +271,7 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
     long long steps = 0;
     for (const char *f : starts) {
         for (int walk = 0; walk < 20; walk++) {
-            Board b = fen(f);
+            Board b = board_from(f);
             const Board start = b;
             std::vector<Step> stack;
             for (int i = 0; i < 150; i++) {
@@ -321,11 +304,11 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
                 make_move(&copy, &s.move);
                 do_move(&b, &s.move, &s.undo);
                 steps++;
-                ASSERT_TRUE(board_is_consistent(&b)) << f << " " << str(s.move);
-                ASSERT_TRUE(board_equal(&copy, &b)) << f << " " << str(s.move);
+                ASSERT_TRUE(board_is_consistent(&b)) << f << " " << move_text(s.move);
+                ASSERT_TRUE(board_equal(&copy, &b)) << f << " " << move_text(s.move);
                 if (is_illegal(&b)) {
                     undo_move(&b, &s.move, &s.undo);
-                    ASSERT_TRUE(board_equal(&b, &s.before)) << f << " " << str(s.move);
+                    ASSERT_TRUE(board_equal(&b, &s.before)) << f << " " << move_text(s.move);
                     continue;
                 }
                 stack.push_back(s);
@@ -361,17 +344,17 @@ TEST(MakeMove, KeysMatchTheSamePositionLoadedFromFen) {
         {"r3k2r/1P6/8/8/8/8/8/4K3 w kq - 0 1", "b7a8q", "Q3k2r/8/8/8/8/8/8/4K3 b k - 0 1"},
     };
     for (const Case &c : cases) {
-        Board b = fen(c.start);
+        Board b = board_from(c.start);
         std::string moves = c.moves;
         size_t pos = 0;
         while (pos < moves.size()) {
             size_t end = moves.find(' ', pos);
             if (end == std::string::npos) end = moves.size();
-            Move m = mv(moves.substr(pos, end - pos).c_str());
+            Move m = move_from(moves.substr(pos, end - pos).c_str());
             make_move(&b, &m);
             pos = end + 1;
         }
-        Board expected = fen(c.result);
+        Board expected = board_from(c.result);
         EXPECT_TRUE(board_equal(&b, &expected)) << c.moves;
         EXPECT_EQ(b.hash, expected.hash) << c.moves;
         EXPECT_EQ(b.pawn_hash, expected.pawn_hash) << c.moves;
@@ -464,7 +447,7 @@ TEST(MoveText, ParseLegal) {
     Board saved = b;
     Move m = {1, 2, 3};
     EXPECT_EQ(move_parse_legal(&b, "e2e4", &m), 1);
-    EXPECT_EQ(str(m), "e2e4");
+    EXPECT_EQ(move_text(m), "e2e4");
     EXPECT_TRUE(board_equal(&b, &saved));
     for (const char *bad :
          {"e2e5", "e7e5", "z9z9", "", "e2", "e2e4q", "E2E4", "e2e4 ", "e1g1", "a0a0"}) {
@@ -477,7 +460,7 @@ TEST(MoveText, ParseLegal) {
     EXPECT_TRUE(board_equal(&b, &saved));
 
     // Promotions need their letter, in lower case.
-    Board p = fen("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+    Board p = board_from("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(move_parse_legal(&p, "e7e8", &m), 0);
     EXPECT_EQ(move_parse_legal(&p, "e7e8Q", &m), 0);
     EXPECT_EQ(move_parse_legal(&p, "e7e8q", &m), 1);
@@ -485,7 +468,7 @@ TEST(MoveText, ParseLegal) {
     EXPECT_EQ(move_parse_legal(&p, "e7d8n", &m), 1);
     EXPECT_EQ(m.promotion, KNIGHT);
     // Castling and en passant as the king's and the pawn's own moves.
-    Board c = fen("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+    Board c = board_from("r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
     EXPECT_EQ(move_parse_legal(&c, "e1g1", &m), 1);
     EXPECT_EQ(move_parse_legal(&c, "e1c1", &m), 1);
     EXPECT_EQ(move_parse_legal(&c, "e5d6", &m), 1);

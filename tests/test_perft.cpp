@@ -14,6 +14,7 @@
 #include "gen.h"
 #include "move.h"
 #include "perft.h"
+#include "test_support.h"
 
 namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -34,12 +35,6 @@ const PerftCase SIX[6] = {
     {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
      {1, 46, 2079, 89890, 3894594}},
 };
-
-Board fen(const char *text) {
-    Board b;
-    board_load_fen(&b, text);
-    return b;
-}
 
 struct Report {
     std::string status;
@@ -68,7 +63,7 @@ bool parse_report(const std::string &line, Report *r) {
 // empty lines checked on the way).
 std::vector<Report> run_perft_test(const char *fen_text, const std::vector<uint64_t> &expected,
                                    int n) {
-    Board b = fen(fen_text);
+    Board b = board_from(fen_text);
     testing::internal::CaptureStdout();
     perft_test(fen_text, expected.data(), n);
     std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
@@ -144,7 +139,7 @@ std::string divide_text(Board *b, int depth) {
 TEST(Perft, CountsOfTheSixPositions) {
     for (const PerftCase &c : SIX) {
         for (size_t d = 0; d < c.counts.size(); d++) {
-            Board b = fen(c.fen);
+            Board b = board_from(c.fen);
             EXPECT_EQ(perft(&b, static_cast<int>(d)), c.counts[d]) << c.fen << " depth " << d;
         }
     }
@@ -152,7 +147,7 @@ TEST(Perft, CountsOfTheSixPositions) {
 
 TEST(Perft, LeavesTheBoardUnchanged) {
     for (const PerftCase &c : SIX) {
-        Board b = fen(c.fen), saved = b;
+        Board b = board_from(c.fen), saved = b;
         perft(&b, 3);
         EXPECT_TRUE(board_equal(&b, &saved)) << c.fen;
     }
@@ -162,7 +157,7 @@ TEST(Perft, PositionsWithoutMoves) {
     // The side not to move is in check: nothing counts, depth 0 included.
     for (const char *f : {"4k3/8/8/8/8/8/8/4R2K w - - 0 1", "4k3/8/8/8/8/3n4/8/4K3 b - - 0 1"}) {
         for (int d = 0; d <= 3; d++) {
-            Board b = fen(f);
+            Board b = board_from(f);
             EXPECT_EQ(perft(&b, d), 0u) << f << " depth " << d;
         }
     }
@@ -170,7 +165,7 @@ TEST(Perft, PositionsWithoutMoves) {
     for (const char *f : {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3",
                           "7k/5K2/6Q1/8/8/8/8/8 b - - 0 1"}) {
         for (int d = 0; d <= 3; d++) {
-            Board b = fen(f);
+            Board b = board_from(f);
             EXPECT_EQ(perft(&b, d), d == 0 ? 1u : 0u) << f << " depth " << d;
         }
     }
@@ -227,7 +222,7 @@ TEST(Perft, SecondRunComesFromTheTable) {
 }
 
 TEST(Perft, DivideLinesFollowTheLegalMoves) {
-    Board b = fen(KIWIPETE);
+    Board b = board_from(KIWIPETE);
     Board saved = b;
     std::vector<std::string> lines = split_lines(divide_text(&b, 2));
     EXPECT_TRUE(board_equal(&b, &saved));
@@ -271,7 +266,7 @@ TEST(PerftCommandLine, TotalsOfTheSixPositions) {
         EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(c.counts[depth])) << c.fen;
         EXPECT_EQ(lines[lines.size() - 2], "") << c.fen;
         // One line per legal move, in generation order.
-        Board b = fen(c.fen);
+        Board b = board_from(c.fen);
         Move moves[MAX_MOVES];
         int n = gen_legal_moves(&b, moves);
         ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 2) << c.fen;

@@ -8,6 +8,7 @@
 #include "eval.h"
 #include "move.h"
 #include "search.h"
+#include "test_support.h"
 // Last: the loop's global `board` would shadow the parameters above.
 #include "uci.h"
 
@@ -17,21 +18,9 @@ const char *const MATED = "R5k1/5ppp/8/8/8/8/8/6K1 b - -";
 const char *const STALEMATED = "7k/5Q2/6K1/8/8/8/8/8 b - -";
 const char *const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - -";
 
-Board load(const char *fen) {
-    Board b;
-    board_load_fen(&b, fen);
-    return b;
-}
-
-std::string text(const Move &m) {
-    char t[8];
-    move_to_string(&m, t);
-    return t;
-}
-
 std::vector<std::string> texts(const Move *moves, int n) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; i++) out.push_back(text(moves[i]));
+    for (int i = 0; i < n; i++) out.push_back(move_text(moves[i]));
     return out;
 }
 
@@ -53,7 +42,7 @@ struct SearchTest : ::testing::Test {
 } // namespace
 
 TEST_F(SearchTest, StartingPositionOrder) {
-    Board b = load(START);
+    Board b = board_from(START);
     Move moves[MAX_MOVES];
     int n = gen_moves(&b, moves);
     sort_moves(s, &b, moves, n);
@@ -63,15 +52,16 @@ TEST_F(SearchTest, StartingPositionOrder) {
     EXPECT_EQ(texts(moves, n), expected);
     const int scores[] = {50, 50, 40,  40,  20,  20,  10,  10,  0,   0,
                           -5, -5, -10, -10, -10, -10, -15, -15, -20, -20};
-    for (int i = 0; i < n; i++) EXPECT_EQ(score_move(&b, &moves[i]), scores[i]) << text(moves[i]);
+    for (int i = 0; i < n; i++)
+        EXPECT_EQ(score_move(&b, &moves[i]), scores[i]) << move_text(moves[i]);
 }
 
 TEST_F(SearchTest, CaptureOfAQueenGoesFirst) {
-    Board b = load("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
+    Board b = board_from("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
     Move moves[MAX_MOVES];
     int n = gen_moves(&b, moves);
     sort_moves(s, &b, moves, n);
-    EXPECT_EQ(text(moves[0]), "e4d5");
+    EXPECT_EQ(move_text(moves[0]), "e4d5");
     const int d5 = 35, e4 = 28;
     EXPECT_EQ(score_move(&b, &moves[0]), 900 + POSITION[BLACK | QUEEN][d5] +
                                              POSITION[WHITE | PAWN][d5] -
@@ -80,7 +70,7 @@ TEST_F(SearchTest, CaptureOfAQueenGoesFirst) {
 }
 
 TEST_F(SearchTest, TableMoveFirstOthersUnchanged) {
-    Board b = load(START);
+    Board b = board_from(START);
     Move plain[MAX_MOVES], moves[MAX_MOVES];
     int n = gen_moves(&b, plain);
     sort_moves(s, &b, plain, n);
@@ -102,7 +92,7 @@ TEST_F(SearchTest, TableMoveFirstOthersUnchanged) {
 }
 
 TEST_F(SearchTest, PromotionsKeepGenerationOrder) {
-    Board b = load("4k3/1P6/8/8/8/8/8/4K3 w - -");
+    Board b = board_from("4k3/1P6/8/8/8/8/8/4K3 w - -");
     Move gen[MAX_MOVES], moves[MAX_MOVES];
     int n = gen_moves(&b, gen);
     std::vector<std::string> promotions;
@@ -118,7 +108,7 @@ TEST_F(SearchTest, PromotionsKeepGenerationOrder) {
         EXPECT_EQ(got, promotions);
         if (pass == 1) {
             // All four carry the table's bonus and lead the list.
-            for (int i = 0; i < 4; i++) EXPECT_EQ(text(moves[i]), promotions[i]);
+            for (int i = 0; i < 4; i++) EXPECT_EQ(move_text(moves[i]), promotions[i]);
         }
         Move last{49, 57, KNIGHT};
         table_set_move(&s->table, b.hash, 1, &last);
@@ -126,10 +116,10 @@ TEST_F(SearchTest, PromotionsKeepGenerationOrder) {
 }
 
 TEST_F(SearchTest, ShortListsComeBackUnchanged) {
-    Board b = load(START);
+    Board b = board_from(START);
     Move one[1] = {{12, 20, 0}};
     sort_moves(s, &b, one, 1);
-    EXPECT_EQ(text(one[0]), "e2e3");
+    EXPECT_EQ(move_text(one[0]), "e2e3");
     Move none[1] = {{1, 2, 3}};
     sort_moves(s, &b, none, 0);
     EXPECT_EQ(none[0].promotion, 3);
@@ -141,7 +131,7 @@ TEST_F(SearchTest, MateAndStalemateScoresAreNotStored) {
         int score;
     };
     for (const Case &c : {Case{MATED, 1 - MATE}, Case{STALEMATED, 0}}) {
-        Board b = load(c.fen);
+        Board b = board_from(c.fen);
         EXPECT_EQ(alpha_beta(s, &b, 1, 1, -INF, INF), c.score) << c.fen;
         EXPECT_EQ(alpha_beta(s, &b, 2, 3, -INF, INF), c.score == 0 ? 0 : 3 - MATE) << c.fen;
         EXPECT_NE(slot(b.hash).key, b.hash) << c.fen;
@@ -150,23 +140,23 @@ TEST_F(SearchTest, MateAndStalemateScoresAreNotStored) {
 
 TEST_F(SearchTest, NullMoveCutsOffOnlyOutOfCheck) {
     // Out of check, the null move alone refutes a hopeless beta.
-    Board quiet = load("4k3/8/8/8/8/8/r7/4K3 w - -");
+    Board quiet = board_from("4k3/8/8/8/8/8/r7/4K3 w - -");
     EXPECT_EQ(alpha_beta(s, &quiet, 3, 0, -2000, -1999), -1999);
     EXPECT_EQ(s->nodes, 1u);
     EXPECT_EQ(slot(quiet.hash).key, quiet.hash);
     EXPECT_EQ(slot(quiet.hash).flag, TABLE_BETA);
     // In check the null move is illegal: a real move must cut off.
     s->nodes = 0;
-    Board check = load("4k3/8/8/8/8/8/4r3/4K3 w - -");
+    Board check = board_from("4k3/8/8/8/8/8/4r3/4K3 w - -");
     EXPECT_EQ(alpha_beta(s, &check, 3, 0, -2000, -1999), -1999);
     EXPECT_GT(s->nodes, 1u);
     EXPECT_EQ(slot(check.hash).flag, 0);
-    EXPECT_EQ(text(slot(check.hash).move), "e1e2");
+    EXPECT_EQ(move_text(slot(check.hash).move), "e1e2");
 }
 
 TEST_F(SearchTest, NullMoveSearchIsStoredOnlyAtDepthZero) {
     for (int depth : {1, 3}) {
-        Board b = load("4k3/pp6/8/8/8/8/PP6/4K3 w - -");
+        Board b = board_from("4k3/pp6/8/8/8/8/PP6/4K3 w - -");
         Board after = b;
         Undo undo;
         do_null_move(&after, &undo);
@@ -183,14 +173,14 @@ TEST_F(SearchTest, NullMoveSearchIsStoredOnlyAtDepthZero) {
 }
 
 TEST_F(SearchTest, TableHitIsReturnedUnclipped) {
-    Board b = load(START);
+    Board b = board_from(START);
     table_set(&s->table, b.hash, 9, 12345, TABLE_EXACT);
     EXPECT_EQ(alpha_beta(s, &b, 3, 0, -10, 10), 12345);
     EXPECT_EQ(s->nodes, 0u);
 }
 
 TEST_F(SearchTest, QuiesceStandPat) {
-    Board b = load("4k3/8/8/8/8/8/8/1N2K3 w - -"); // no captures
+    Board b = board_from("4k3/8/8/8/8/8/8/1N2K3 w - -"); // no captures
     int stand = evaluate(&b) + evaluate_pawns(&b);
     EXPECT_EQ(quiesce(s, &b, stand - 10, stand), stand); // beta itself
     EXPECT_EQ(quiesce(s, &b, stand - 30, stand - 20), stand - 20);
@@ -202,17 +192,17 @@ TEST_F(SearchTest, QuiesceStandPat) {
     EXPECT_EQ(pawn_table_get(&s->pawn_table, b.pawn_hash, &cached), 1);
     EXPECT_EQ(cached, 0);
     // The side to move can take the king.
-    Board king = load("4k3/8/8/8/8/8/8/4R1K1 w - -");
+    Board king = board_from("4k3/8/8/8/8/8/8/4R1K1 w - -");
     EXPECT_EQ(quiesce(s, &king, -INF, INF), INF);
     // A hanging queen is taken: the score rises by about its value.
-    Board q = load("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
+    Board q = board_from("4k3/8/8/3q4/4P3/8/8/4K3 w - -");
     int before = evaluate(&q);
     EXPECT_GT(quiesce(s, &q, -INF, INF), before + 800);
     EXPECT_EQ(s->nodes, 1u);
 }
 
 TEST_F(SearchTest, StopUnwindsWithoutStoring) {
-    Board b = load(START);
+    Board b = board_from(START);
     Board copy = b;
     s->stop = 1;
     EXPECT_EQ(alpha_beta(s, &b, 4, 0, -INF, INF), 0);
@@ -225,13 +215,13 @@ TEST_F(SearchTest, StopUnwindsWithoutStoring) {
 }
 
 TEST_F(SearchTest, RootSearchStoresItsMove) {
-    Board b = load(MATE_IN_ONE);
+    Board b = board_from(MATE_IN_ONE);
     Move move{};
     EXPECT_EQ(root_search(s, &b, 2, 0, -INF, INF, &move), MATE - 1);
-    EXPECT_EQ(text(move), "a1a8");
+    EXPECT_EQ(move_text(move), "a1a8");
     const Move *t = table_get_move(&s->table, b.hash);
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(text(*t), "a1a8");
+    EXPECT_EQ(move_text(*t), "a1a8");
     // At depth 1 the mated side lies at the horizon: no mate is seen.
     EXPECT_LT(root_search(s, &b, 1, 0, -INF, INF, &move), 1000);
 }
@@ -259,23 +249,23 @@ TEST(Window, WideningExamples) {
 
 TEST(Search, SameDepthSameNodes) {
     const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-    Board b = load(fen), copy = b;
+    Board b = board_from(fen), copy = b;
     Move m1, m2;
     uint64_t n1 = search_fixed_depth(&b, 5, &m1);
     uint64_t n2 = search_fixed_depth(&b, 5, &m2);
     EXPECT_GT(n1, 1000u);
     EXPECT_EQ(n1, n2);
-    EXPECT_EQ(text(m1), text(m2));
+    EXPECT_EQ(move_text(m1), move_text(m2));
     EXPECT_TRUE(board_equal(&b, &copy));
 }
 
 TEST(Search, RootsWithoutLegalMovesEnd) {
     // Mate, stalemate, and a side with no piece at all (no pseudo-legal move).
     for (const char *fen : {MATED, STALEMATED, "8/8/8/8/8/8/8/k7 w - -"}) {
-        Board b = load(fen);
+        Board b = board_from(fen);
         Move m{1, 2, 3};
         search_fixed_depth(&b, 99, &m);
-        EXPECT_EQ(text(m), "a1a1") << fen; // no move
+        EXPECT_EQ(move_text(m), "a1a1") << fen; // no move
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine_process.h"
 #include "gen.h"
 #include "move.h"
+#include "test_support.h"
 #include "uci.h"
 
 namespace {
@@ -37,12 +38,6 @@ Board after(const Board &start, const std::vector<std::string> &moves) {
 Board start_position() {
     Board b;
     board_reset(&b);
-    return b;
-}
-
-Board from_fen(const char *fen) {
-    Board b;
-    board_load_fen(&b, fen);
     return b;
 }
 
@@ -190,7 +185,7 @@ TEST(UciCommands, LongGameIsPlayedWhole) {
 }
 
 TEST(UciCommands, FenWithAndWithoutMoves) {
-    const Board kiwipete = from_fen(KIWIPETE);
+    const Board kiwipete = board_from(KIWIPETE);
     execute(std::string("position fen ") + KIWIPETE);
     EXPECT_TRUE(board_equal(&board, &kiwipete));
 
@@ -212,20 +207,20 @@ TEST(UciCommands, FenWithAndWithoutMoves) {
     // No counters, and a promotion that needs its letter.
     const char *promo = "8/4P1k1/8/8/8/8/6K1/8 w - - 0 1";
     execute(std::string("position fen ") + promo + " moves e7e8");
-    Board promo_board = from_fen(promo);
+    Board promo_board = board_from(promo);
     EXPECT_TRUE(board_equal(&board, &promo_board));
     execute(std::string("position fen ") + promo + " moves e7e8r g7f7");
     expected = after(promo_board, {"e7e8r", "g7f7"});
     EXPECT_TRUE(board_equal(&board, &expected));
     const char *endgame = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -";
     execute(std::string("position fen ") + endgame + " moves b4f4 h4g5");
-    expected = after(from_fen(endgame), {"b4f4", "h4g5"});
+    expected = after(board_from(endgame), {"b4f4", "h4g5"});
     EXPECT_TRUE(board_equal(&board, &expected));
 
     // An en-passant square given in the FEN can be used by the first move.
     const char *ep = "rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3";
     execute(std::string("position fen ") + ep + " moves e5d6");
-    expected = after(from_fen(ep), {"e5d6"});
+    expected = after(board_from(ep), {"e5d6"});
     EXPECT_TRUE(board_equal(&board, &expected));
     EXPECT_EQ(board.squares[35], EMPTY);
 
