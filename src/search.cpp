@@ -219,7 +219,6 @@ int first_legal_root_move(Search *search, Board *board, Move *move) {
     return 0;
 }
 
-
 // Iterative deepening from depth 1 to `max_depth` in aspiration windows.
 // Ends on the stop flag, the time limit, a mate within the depth or the last
 // depth; prints one info line per finished depth when `uci` is set.

@@ -58,4 +58,6 @@ int starts_with(const char *str, const char *prefix) {
     return std::strncmp(str, prefix, std::strlen(prefix)) == 0;
 }
 
-double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+double now() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}

@@ -143,8 +143,7 @@ std::string engine_run(const char *path, const std::string &input, int *status,
     fcntl(engine.to_engine, F_SETFL, O_NONBLOCK);
     for (;;) {
         if (now_ms() >= deadline) break;
-        pollfd pfd[2] = {{engine.from_engine, POLLIN, 0},
-                         {engine.to_engine, POLLOUT, 0}};
+        pollfd pfd[2] = {{engine.from_engine, POLLIN, 0}, {engine.to_engine, POLLOUT, 0}};
         int nfds = engine.to_engine >= 0 ? 2 : 1;
         if (poll(pfd, nfds, 50) < 0 && errno != EINTR) break;
         if (nfds == 2 && (pfd[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -158,8 +157,10 @@ std::string engine_run(const char *path, const std::string &input, int *status,
         if (pfd[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buffer[4096];
             ssize_t n = read(engine.from_engine, buffer, sizeof buffer);
-            if (n > 0) output.append(buffer, static_cast<size_t>(n));
-            else if (n == 0) break;
+            if (n > 0)
+                output.append(buffer, static_cast<size_t>(n));
+            else if (n == 0)
+                break;
         }
     }
     int left = static_cast<int>(deadline - now_ms());

@@ -8,8 +8,8 @@
 
 struct EngineProcess {
     pid_t pid;
-    int to_engine;   // write end of the child's standard input (-1 once closed)
-    int from_engine; // read end of the child's standard output
+    int to_engine;       // write end of the child's standard input (-1 once closed)
+    int from_engine;     // read end of the child's standard output
     std::string pending; // bytes read but not yet returned as a line
 };
 

@@ -36,8 +36,10 @@ int valid(uint64_t magic, uint64_t mask, int shift, const std::vector<uint64_t> 
     used.assign(used.size(), 0);
     for (size_t i = 0; i < occ.size(); i++) {
         size_t index = ((occ[i] & mask) * magic) >> shift;
-        if (used[index] == 0) used[index] = att[i];
-        else if (used[index] != att[i]) return 0;
+        if (used[index] == 0)
+            used[index] = att[i];
+        else if (used[index] != att[i])
+            return 0;
     }
     return 1;
 }
