@@ -130,32 +130,26 @@ template <int COLOR> Move *attacks_against(const Board *b, Move *m, bb_t mask) {
     return emit_piece<KING>(m, pieces<COLOR>(b, KING), mask, b->all);
 }
 
-// Pawn attack sets of a whole colour, by the same shifts as the generator.
-template <int COLOR> inline bb_t pawn_attack_set_7(bb_t p) {
-    return COLOR == WHITE ? (p << 7) & NOT_H_FILE_UP : (p >> 7) & NOT_A_FILE_DOWN;
-}
-template <int COLOR> inline bb_t pawn_attack_set_9(bb_t p) {
-    return COLOR == WHITE ? (p << 9) & NOT_A_FILE_UP : (p >> 9) & NOT_H_FILE_DOWN;
+// Returns the pieces of colour THEM that attack `sq` over occupancy `occ`.
+template <int THEM> inline bb_t attackers(const Board *b, int sq, bb_t occ) {
+    constexpr int US = THEM ^ BLACK;
+    bb_t bit = 1ULL << sq;
+    bb_t pawn_from = US == WHITE ? ((bit << 7) & NOT_H_FILE_UP) | ((bit << 9) & NOT_A_FILE_UP)
+                                 : ((bit >> 7) & NOT_A_FILE_DOWN) | ((bit >> 9) & NOT_H_FILE_DOWN);
+    bb_t q = pieces<THEM>(b, QUEEN);
+    return (pawn_from & pieces<THEM>(b, PAWN)) | (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) |
+           (BB_KING[sq] & pieces<THEM>(b, KING)) |
+           (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) |
+           (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q));
 }
 
-// Counts the moves attacks_against<COLOR> would write. A mask of one square
-// (a king) is the common case: attackers are found from the square outward.
+// Counts the moves attacks_against<COLOR> would write: every (attacker,
+// target) pair, that is the attackers of each square of the mask. A mask of
+// one square (a king) is the common case.
 template <int COLOR> int count_attacks(const Board *b, bb_t mask) {
-    constexpr int THEM = COLOR ^ BLACK;
-    (void)THEM;
-    bb_t p = pieces<COLOR>(b, PAWN);
-    bb_t n = pieces<COLOR>(b, KNIGHT), bi = pieces<COLOR>(b, BISHOP);
-    bb_t r = pieces<COLOR>(b, ROOK), q = pieces<COLOR>(b, QUEEN), k = pieces<COLOR>(b, KING);
-    int count = std::popcount(pawn_attack_set_7<COLOR>(p) & mask) +
-                std::popcount(pawn_attack_set_9<COLOR>(p) & mask);
-    bb_t diag = bi | q, line = r | q;
-    while (mask) {
-        int sq = std::countr_zero(mask);
-        mask &= mask - 1;
-        count += std::popcount(BB_KNIGHT[sq] & n) + std::popcount(BB_KING[sq] & k);
-        if (diag) count += std::popcount(bb_bishop(sq, b->all) & diag);
-        if (line) count += std::popcount(bb_rook(sq, b->all) & line);
-    }
+    int count = 0;
+    for (; mask; mask &= mask - 1)
+        count += std::popcount(attackers<COLOR>(b, std::countr_zero(mask), b->all));
     return count;
 }
 
@@ -374,18 +368,6 @@ int is_illegal(const Board *board) {
 }
 
 namespace {
-// Returns the pieces of colour THEM that attack `sq` over occupancy `occ`.
-template <int THEM> inline bb_t attackers(const Board *b, int sq, bb_t occ) {
-    constexpr int US = THEM ^ BLACK;
-    bb_t bit = 1ULL << sq;
-    bb_t pawn_from = US == WHITE ? ((bit << 7) & NOT_H_FILE_UP) | ((bit << 9) & NOT_A_FILE_UP)
-                                 : ((bit >> 7) & NOT_A_FILE_DOWN) | ((bit >> 9) & NOT_H_FILE_DOWN);
-    bb_t q = pieces<THEM>(b, QUEEN);
-    return (pawn_from & pieces<THEM>(b, PAWN)) | (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) |
-           (BB_KING[sq] & pieces<THEM>(b, KING)) |
-           (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) |
-           (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q));
-}
 
 // Counts the legal moves among `n` pseudo-legal ones by making each.
 int count_by_making(Board *board, const Move *moves, int n) {
