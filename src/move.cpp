@@ -320,12 +320,19 @@ int move_is_legal(Board *board, const Move *move) {
 }
 
 int move_parse_legal(Board *board, const char *text, Move *move) {
+    // Some interfaces write the promotion letter in upper case (e7e8Q).
+    char wanted[6];
+    std::size_t length = std::strlen(text);
+    if (length != 4 && length != 5) return 0;
+    std::memcpy(wanted, text, length + 1);
+    if (length == 5 && wanted[4] >= 'A' && wanted[4] <= 'Z')
+        wanted[4] = static_cast<char>(wanted[4] - 'A' + 'a');
     Move moves[MAX_MOVES];
     int n = gen_legal_moves(board, moves);
     for (int i = 0; i < n; i++) {
         char candidate[6];
         move_to_string(&moves[i], candidate);
-        if (std::strcmp(candidate, text) == 0) {
+        if (std::strcmp(candidate, wanted) == 0) {
             *move = moves[i];
             return 1;
         }

@@ -31,7 +31,7 @@ void move_from_string(Move *move, const char *text);
 // `board`; the board is restored.
 int move_is_legal(Board *board, const Move *move);
 // Returns 1 and the legal move of `board` whose coordinate text is `text`
-// (promotions need their letter); 0 and `move` untouched otherwise.
+// (promotions need their letter, in either case); 0 and `move` untouched otherwise.
 int move_parse_legal(Board *board, const char *text, Move *move);
 
 // Writes the SAN text of the legal `move` into `text` (>= 8 chars); the board

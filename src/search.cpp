@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,12 @@ Search *unlimited_record = nullptr; // its searches without a time limit stop
 std::mutex timer_mutex;
 std::condition_variable timer_cv;
 bool timer_retired = false;
+std::chrono::steady_clock::time_point timer_deadline; // when the timer fires
+
+// A search that only "stop" can end: no time, depth or node limit.
+int unlimited(const Search *search) {
+    return search->duration <= 0 && search->depth_limit <= 0 && search->node_limit == 0;
+}
 
 // Raises the flag to `value` unless it already holds a stronger request.
 void raise_stop(Search *search, int value) {
@@ -44,7 +51,7 @@ void search_begin(Search *search) {
         armed_record = nullptr;
     }
     if (armed_all) search->stop = armed_all;
-    if (unlimited_record == search && search->duration <= 0) raise_stop(search, SEARCH_STOP);
+    if (unlimited_record == search && unlimited(search)) raise_stop(search, SEARCH_STOP);
     search_running = search;
 }
 
@@ -53,19 +60,44 @@ void search_end() {
     search_running = nullptr;
 }
 
-// Sleeps one second of wall time; a quit request cuts it short.
-void pause_second(const Search *search) {
+using Clock = std::chrono::steady_clock;
+
+// Sleeps until `deadline` in wall time; the caller's "stop" (or "quit") cuts
+// it short.
+void pause_until(const Search *search, Clock::time_point deadline) {
 #ifdef TARVOLIN_FUZZING
     return; // fuzz builds only: no pauses, so a "go" costs milliseconds
 #endif
     using namespace std::chrono;
-    auto deadline = steady_clock::now() + seconds(1);
     for (;;) {
-        if (search->stop.load() >= SEARCH_QUIT) return;
-        auto left = deadline - steady_clock::now();
-        if (left <= steady_clock::duration::zero()) return;
-        std::this_thread::sleep_for(std::min<steady_clock::duration>(left, milliseconds(10)));
+        if (search->stop.load() >= SEARCH_STOP) return;
+        auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, milliseconds(5)));
     }
+}
+
+Clock::duration seconds_of(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// The one-second pause that starts at `from`. Under the caller's own limit it
+// ends by the search's deadline, and without a time limit there is none.
+void pause_second(const Search *search, Clock::time_point start, Clock::time_point from) {
+    Clock::time_point end = from + std::chrono::seconds(1);
+    if (search->explicit_limit) {
+        if (search->duration <= 0) return;
+        end = std::min(end, start + seconds_of(search_deadline(search->duration)));
+    }
+    pause_until(search, end);
+}
+
+// Whether the search must end now: its stop flag, or its node limit reached
+// (which then raises the flag, as the timer would).
+inline int stopped(Search *search) {
+    if (search->node_limit && search->nodes >= search->node_limit)
+        raise_stop(search, SEARCH_TIMEOUT);
+    return search->stop.load(std::memory_order_relaxed);
 }
 
 void *timer_main(void *arg) {
@@ -73,11 +105,13 @@ void *timer_main(void *arg) {
     return nullptr;
 }
 
-// Starts the timer of `search`; returns 1 when the thread runs.
-int timer_start(Search *search, pthread_t *thread) {
+// Starts the timer of `search`, to fire at `deadline`; returns 1 when the
+// thread runs.
+int timer_start(Search *search, Clock::time_point deadline, pthread_t *thread) {
     {
         std::lock_guard<std::mutex> guard(timer_mutex);
         timer_retired = false;
+        timer_deadline = deadline;
     }
     return pthread_create(thread, nullptr, timer_main, search) == 0;
 }
@@ -160,14 +194,28 @@ inline Move pick(int64_t *keys, int i, int count) {
     return unpack(static_cast<uint64_t>(k));
 }
 
-// Fills the tables of `search` with fresh slots. When the memory is not
-// there, a table falls back to the single slot in `spare`: the search stays
-// correct, only without memory of earlier nodes. Returns 1 when both tables
-// got their full size.
+// Fills the tables of `search` with zero-filled slots. When the memory is
+// not there, a table falls back to the single slot in `spare`: the search
+// stays correct, only without memory of earlier nodes. Returns 1 when both
+// tables got their full size.
 struct Spare {
     Entry entry;
     PawnEntry pawn;
 };
+
+// One pair of full-size tables serves the searches of the whole process, one
+// search at a time: fresh pages would cost the kernel's zeroing of every page
+// at the start of each search, tens of milliseconds. The pair is cleared when
+// its search hands it back, after the answer has gone out, so the next search
+// finds it zero-filled. A search that finds it taken (searches side by side
+// in the tests) gets tables of its own.
+struct TableCache {
+    std::mutex mutex;
+    Table table{};
+    PawnTable pawn_table{};
+    int taken = 0;
+};
+TableCache cache;
 
 int tables_open(Search *search, Spare *spare) {
 #ifdef TARVOLIN_FUZZING
@@ -175,6 +223,15 @@ int tables_open(Search *search, Spare *spare) {
 #else
     constexpr int bits = TABLE_BITS;
 #endif
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (!cache.taken && cache.table.entries) {
+            cache.taken = 1;
+            search->table = cache.table;
+            search->pawn_table = cache.pawn_table;
+            return 1;
+        }
+    }
     int ok = 1;
     if (!table_alloc(&search->table, bits)) {
         ok = 0;
@@ -186,10 +243,29 @@ int tables_open(Search *search, Spare *spare) {
         spare->pawn = PawnEntry{};
         search->pawn_table = PawnTable{1, 0, &spare->pawn};
     }
+    if (ok) {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (!cache.taken && !cache.table.entries) {
+            cache.taken = 1;
+            cache.table = search->table;
+            cache.pawn_table = search->pawn_table;
+        }
+    }
     return ok;
 }
 
 void tables_close(Search *search, const Spare *spare) {
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.taken && search->table.entries == cache.table.entries) {
+            table_clear(&search->table);
+            pawn_table_clear(&search->pawn_table);
+            cache.taken = 0;
+            search->table = Table{0, 0, nullptr};
+            search->pawn_table = PawnTable{0, 0, nullptr};
+            return;
+        }
+    }
     if (search->table.entries == &spare->entry)
         search->table = Table{0, 0, nullptr};
     else
@@ -229,7 +305,7 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
         int r, widened;
         do {
             r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &search->move);
-            if (search->stop.load()) return;
+            if (stopped(search)) return;
             widened = window_widen(&w, r);
         } while (widened > 0);
         if (widened < 0) return;
@@ -363,7 +439,7 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
         prefetch_slots(search, board);
         score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
-        if (search->stop.load(std::memory_order_relaxed)) return 0;
+        if (stopped(search)) return 0;
         if (score > -INF) legal = 1;
         if (score >= beta) {
             table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
@@ -394,7 +470,7 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
         prefetch_slots(search, board);
         int score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &moves[i], &undo);
-        if (search->stop.load(std::memory_order_relaxed)) return 0;
+        if (stopped(search)) return 0;
         if (score > alpha) {
             best = i;
             alpha = score;
@@ -427,11 +503,22 @@ void print_pv(Search *search, Board *board, int n) {
 }
 
 int thread_func(Search *search) {
-    auto limit = std::chrono::microseconds(static_cast<long long>(search->duration * 1e6));
     std::unique_lock<std::mutex> lock(timer_mutex);
-    if (!timer_cv.wait_for(lock, limit, [] { return timer_retired; }))
-        raise_stop(search, SEARCH_STOP);
+    if (!timer_cv.wait_until(lock, timer_deadline, [] { return timer_retired; }))
+        raise_stop(search, SEARCH_TIMEOUT);
     return 0;
+}
+
+int search_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo) {
+    int64_t left = std::max<int64_t>(0, time_ms - CLOCK_RESERVE_MS);
+    int64_t moves = movestogo >= 1 ? std::min<int64_t>(movestogo, 50) : CLOCK_MOVES_LEFT;
+    int64_t budget = left / moves + std::max<int64_t>(0, inc_ms) * 3 / 4;
+    budget = std::min(budget, left / 2);
+    return static_cast<int>(std::clamp<int64_t>(budget, 1, INT32_MAX));
+}
+
+double search_deadline(double limit) {
+    return limit - std::min(0.020, limit / 10);
 }
 
 int search_request_stop(Search *target, int value, int arm) {
@@ -468,9 +555,10 @@ void search_stop_unlimited(Search *target) {
 }
 
 void do_search(Search *search, Board *board) {
+    Clock::time_point wall_start = Clock::now();
     search_begin(search);
     if (search->use_book && book_move(board, &search->move)) {
-        pause_second(search);
+        pause_second(search, wall_start, wall_start);
         print_bestmove(&search->move);
         search_end();
         return;
@@ -485,17 +573,20 @@ void do_search(Search *search, Board *board) {
     // the sorted root list, never a move left from an earlier search.
     int has_move = first_legal_root_move(search, board, &search->move);
 
+    // The plain limit runs its full length; the caller's own limit ends a
+    // little early, so the answer arrives inside it.
+    double limit = search->explicit_limit ? search_deadline(search->duration) : search->duration;
     pthread_t timer;
-    int timed = search->duration > 0 && timer_start(search, &timer);
+    int timed = search->duration > 0 && timer_start(search, wall_start + seconds_of(limit), &timer);
     search->nodes = 0;
+    int max_depth = search->depth_limit > 0 ? std::min(search->depth_limit, 99) : 99;
 #ifdef TARVOLIN_FUZZING
-    deepen(search, board, 2, start); // fuzz builds only: shallow searches
-#else
-    deepen(search, board, 99, start);
+    max_depth = std::min(max_depth, 2); // fuzz builds only: shallow searches
 #endif
+    deepen(search, board, max_depth, start);
     if (timed) timer_retire(timer);
 
-    if (now() - start < 1.0) pause_second(search);
+    if (now() - start < 1.0) pause_second(search, wall_start, Clock::now());
     if (!has_move)
         search->move = Move{0, 0, 0}; // no legal move: the null move
     else if (!move_is_legal(board, &search->move))

@@ -9,10 +9,30 @@
 constexpr int INF = 1000000;
 constexpr int MATE = 100000;
 
-// Values of Search::stop: a request to end the search now (timer, "stop"),
-// and the stronger one of "quit", which also skips the closing pause.
-constexpr int SEARCH_STOP = 1;
-constexpr int SEARCH_QUIT = 2;
+// Values of Search::stop, weakest first: the search's own limit ran out
+// (timer, node count); the caller said "stop", which also cuts the pauses
+// short; "quit", which every later search obeys too.
+constexpr int SEARCH_TIMEOUT = 1;
+constexpr int SEARCH_STOP = 2;
+constexpr int SEARCH_QUIT = 3;
+
+// What the engine keeps back from the clock for its own overheads (start of
+// the search, stop latency, output) and for the interface's, in ms.
+constexpr int CLOCK_RESERVE_MS = 50;
+// Moves the rest of the game is assumed to last when no "movestogo" is given.
+constexpr int CLOCK_MOVES_LEFT = 30;
+
+// Returns the milliseconds to spend on this move from the mover's clock:
+// left = time_ms - CLOCK_RESERVE_MS (at least 0), then
+// min(left / moves + inc_ms * 3 / 4, left / 2), at least 1, with moves =
+// movestogo when it is 1..50 (50 when larger), else CLOCK_MOVES_LEFT.
+// Example: 10 s + 0.1 s a move gives 9950 / 30 + 75 = 406 ms.
+int search_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo);
+
+// Returns the seconds before a limit of `limit` seconds at which an explicitly
+// limited search stops: the limit less min(20 ms, a tenth of it), so the
+// answer reaches the caller inside the limit.
+double search_deadline(double limit);
 
 // The record of the search in progress (null when none), set by do_search
 // for its whole duration: the input reader stops it for "stop" and "quit".
@@ -71,8 +91,9 @@ void print_pv(Search *search, Board *board, int n);
 // microsecond) unless its search retires it first, then sets `stop`; returns 0.
 int thread_func(Search *search);
 
-// Runs a whole search of `board` with the caller's uci, use_book and
-// duration; the chosen move ends in search->move; the board is unchanged.
+// Runs a whole search of `board` with the caller's uci, use_book, duration,
+// depth_limit, node_limit and explicit_limit; the chosen move ends in
+// search->move; the board is unchanged.
 void do_search(Search *search, Board *board);
 
 // Deepens to `depth` (or an earlier mate) as do_search does, but without

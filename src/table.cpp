@@ -1,6 +1,7 @@
 #include "table.h"
 
 #include <cstddef>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace {
@@ -65,6 +66,12 @@ void table_free(Table *table) {
     free_slots(&table->entries, &table->size, &table->mask);
 }
 
+void table_clear(Table *table) {
+    if (table->entries)
+        std::memset(static_cast<void *>(table->entries), 0,
+                    static_cast<size_t>(table->size) * sizeof(Entry));
+}
+
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
     if (e->key != key || e->depth < depth) return 0;
@@ -112,6 +119,12 @@ int pawn_table_alloc(PawnTable *pawn_table, int bits) {
 
 void pawn_table_free(PawnTable *pawn_table) {
     free_slots(&pawn_table->entries, &pawn_table->size, &pawn_table->mask);
+}
+
+void pawn_table_clear(PawnTable *pawn_table) {
+    if (pawn_table->entries)
+        std::memset(static_cast<void *>(pawn_table->entries), 0,
+                    static_cast<size_t>(pawn_table->size) * sizeof(PawnEntry));
 }
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {

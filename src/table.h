@@ -40,7 +40,13 @@ struct PawnTable {
 struct Search {
     int32_t uci;
     int32_t use_book;
-    double duration;
+    double duration;     // time limit in seconds; 0 or less: none
+    int32_t depth_limit; // deepening ends after this depth (0: up to 99)
+    uint64_t node_limit; // the search stops once this many nodes are counted (0: none)
+    // Non-zero when the caller set the limit ("movetime", a clock, "depth",
+    // "nodes"): the pauses before a book move and after a short search never
+    // take the answer past `duration`, and without a duration there are none.
+    int32_t explicit_limit;
     Move move;
     std::atomic<int32_t> stop;
     uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
@@ -53,6 +59,8 @@ struct Search {
 int table_alloc(Table *table, int bits);
 // Releases the slots (entries becomes null).
 void table_free(Table *table);
+// Zero-fills every slot: the table is then as freshly allocated.
+void table_clear(Table *table);
 // Returns 1 and the stored score when the slot of `key` may answer a probe at
 // `depth` within (alpha, beta); else 0 and nothing written.
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score);
@@ -66,6 +74,8 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move);
 // As table_alloc / table_free, for the pawn cache.
 int pawn_table_alloc(PawnTable *pawn_table, int bits);
 void pawn_table_free(PawnTable *pawn_table);
+// Zero-fills every slot, as table_clear.
+void pawn_table_clear(PawnTable *pawn_table);
 // Returns 1 and the cached value when the slot holds `key`.
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
 // Writes key and value into the slot, always.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -44,13 +45,21 @@ int read_line(std::string *line) {
     return c != EOF || !line->empty();
 }
 
-// Whether a command line starts a search of its own or of a self-test, by the
-// same tests as uci_execute: while it runs, "isready" is answered at once.
+// Whether a command line starts a search or a self-test, by the same tests
+// as uci_execute: while one runs or waits, "isready" need not wait for it.
 int is_search_command(char *command) {
     int n = 0;
     return starts_with(command, "go") || std::strcmp(command, "bk") == 0 ||
-           std::sscanf(command, "test %d", &n) == 1;
+           std::strcmp(command, "perft") == 0 || std::sscanf(command, "test %d", &n) == 1;
 }
+
+// A line waiting for the command loop.
+struct QueuedLine {
+    uint64_t seq;
+    std::string text;
+    int search; // a search or self-test command
+    int ready;  // "isready" lines read after it, answered when it begins
+};
 
 // The input reader: a thread of its own reads whole lines and hands them to
 // the command loop in order. Lines that must reach a running command are
@@ -59,7 +68,7 @@ int is_search_command(char *command) {
 struct LineQueue {
     std::mutex mutex;
     std::condition_variable ready;
-    std::deque<std::pair<uint64_t, std::string>> lines;
+    std::deque<QueuedLine> lines;
     int running = 0;            // the reader thread was started
     int closed = 0;             // end of input, or "quit" was read
     uint64_t read_seq = 0;      // sequence number of the last line read
@@ -77,6 +86,16 @@ int reader_accept(std::string &line) {
     char *command = strip(copy.data());
     std::lock_guard<std::mutex> guard(queue.mutex);
     uint64_t seq = ++queue.read_seq;
+    if (std::strcmp(command, "isready") == 0 && !queue.executing_search) {
+        // A search waiting ahead: the answer goes out as that search begins,
+        // after the lines before it and without waiting for its end.
+        for (QueuedLine &ahead : queue.lines) {
+            if (ahead.search) {
+                ahead.ready++;
+                return 1;
+            }
+        }
+    }
     if (std::strcmp(command, "isready") == 0 && queue.executing_search) {
         std::printf("readyok\n");
         if (!std::ferror(stdout)) return 1;
@@ -105,13 +124,14 @@ int reader_accept(std::string &line) {
         // the lines before it are still carried out, then the loop ends.
         uci_quit = 1;
         search_request_stop(nullptr, SEARCH_QUIT, 1);
-        queue.lines.emplace_back(seq, line);
+        queue.lines.push_back(QueuedLine{seq, line, 0, 0});
         queue.closed = 1;
         queue.ready.notify_one();
         return 0;
     }
     if (starts_with(command, "go")) queue.last_go_seq = seq;
-    queue.lines.emplace_back(seq, std::move(line));
+    int search_line = is_search_command(command);
+    queue.lines.push_back(QueuedLine{seq, std::move(line), search_line, 0});
     queue.ready.notify_one();
     return 1;
 }
@@ -177,25 +197,94 @@ void handle_fen(char *text) {
     if (moves) play_moves(moves + 6);
 }
 
-void handle_go(char *line) {
-    search.uci = 1;
-    search.use_book = 1;
-    search.duration = 4.0;
+namespace {
+// Reads the number that follows an option word; returns 0 (and consumes
+// nothing) when there is no token left.
+int read_number(char **cursor, int64_t *value) {
+    char *token = tokenize(nullptr, " ", cursor);
+    if (!token) return 0;
+    *value = std::strtoll(token, nullptr, 10);
+    return 1;
+}
+} // namespace
+
+int uci_parse_go(char *line, GoOptions *go) {
+    *go = GoOptions{};
     char *cursor = nullptr;
     for (char *token = tokenize(line, " ", &cursor); token;
          token = tokenize(nullptr, " ", &cursor)) {
+        int64_t value = 0;
         if (std::strcmp(token, "infinite") == 0) {
-            search.duration = 0.0;
-            search.use_book = 0;
+            go->infinite = 1;
+            go->movetime_set = 0;
         } else if (std::strcmp(token, "movetime") == 0) {
-            char *value = tokenize(nullptr, " ", &cursor);
-            if (!value) break;
-            search.duration = static_cast<int32_t>(std::strtol(value, nullptr, 10)) / 1000.0;
+            if (!read_number(&cursor, &value)) break;
+            go->movetime_set = 1;
+            go->movetime = static_cast<int32_t>(value);
         } else if (std::strcmp(token, "ponder") == 0) {
-            return;
+            return 0;
+        } else if (std::strcmp(token, "wtime") == 0 || std::strcmp(token, "btime") == 0) {
+            if (!read_number(&cursor, &value)) break;
+            int side = token[0] == 'b';
+            go->time_set[side] = 1;
+            go->time[side] = value;
+        } else if (std::strcmp(token, "winc") == 0 || std::strcmp(token, "binc") == 0) {
+            if (!read_number(&cursor, &value)) break;
+            go->inc[token[0] == 'b'] = value;
+        } else if (std::strcmp(token, "movestogo") == 0) {
+            if (!read_number(&cursor, &go->movestogo)) break;
+        } else if (std::strcmp(token, "depth") == 0) {
+            if (!read_number(&cursor, &go->depth)) break;
+        } else if (std::strcmp(token, "nodes") == 0) {
+            if (!read_number(&cursor, &go->nodes)) break;
+        }
+        // Anything else is skipped: "go" itself, "mate", "searchmoves" and
+        // the moves after it.
+    }
+    return 1;
+}
+
+void uci_apply_go(const GoOptions *go, int color, Search *record) {
+    record->uci = 1;
+    record->use_book = !go->infinite;
+    record->depth_limit = 0;
+    record->node_limit = 0;
+    record->explicit_limit = 0;
+    // The usual limit: 4 seconds, "movetime", or none for "infinite".
+    double usual = 4.0;
+    if (go->movetime_set) {
+        usual = go->movetime / 1000.0;
+        record->explicit_limit = go->movetime > 0;
+    } else if (go->infinite) {
+        usual = 0.0;
+    }
+    record->duration = usual;
+    // The clock only ever shortens the search: with more time than the usual
+    // limit everything stays as it was.
+    int side = color == BLACK;
+    int clock = !go->infinite && go->time_set[side];
+    if (clock) {
+        double budget = search_clock_budget(go->time[side], go->inc[side], go->movestogo) / 1000.0;
+        if (usual <= 0 || budget < usual) {
+            record->duration = budget;
+            record->explicit_limit = 1;
         }
     }
-    do_search(&search, &board);
+    if (go->depth > 0 || go->nodes > 0) {
+        record->explicit_limit = 1;
+        record->depth_limit =
+            go->depth > 0 ? static_cast<int32_t>(std::min<int64_t>(go->depth, 99)) : 0;
+        record->node_limit = go->nodes > 0 ? static_cast<uint64_t>(go->nodes) : 0;
+        // Without "movetime" or a clock, a depth or node count is the only limit.
+        if (!go->movetime_set && !clock) record->duration = 0.0;
+    }
+}
+
+void handle_go(char *line) {
+    GoOptions go;
+    int run = uci_parse_go(line, &go);
+    uci_apply_go(&go, board.color, &search);
+    if (run) do_search(&search, &board);
 }
 
 void handle_stop() {
@@ -209,6 +298,8 @@ int uci_execute(char *line) {
     if (std::strcmp(command, "isready") == 0) handle_isready();
     if (std::strcmp(command, "position startpos") == 0) handle_startpos();
     if (starts_with(command, "position startpos moves ")) handle_startpos_moves(command + 24);
+    // An empty move list: GUIs send it for the first move of a game.
+    if (std::strcmp(command, "position startpos moves") == 0) handle_startpos();
     if (starts_with(command, "position fen ")) handle_fen(command + 13);
     if (starts_with(command, "go")) handle_go(command);
     if (std::strcmp(command, "stop") == 0) handle_stop();
@@ -227,12 +318,13 @@ int parse_line() {
         if (queue.running) {
             queue.ready.wait(lock, [] { return !queue.lines.empty() || queue.closed; });
             if (queue.lines.empty()) return 0; // end of input: like "quit"
-            seq = queue.lines.front().first;
+            QueuedLine &next = queue.lines.front();
+            seq = next.seq;
             queue.executing_seq = seq;
-            line = std::move(queue.lines.front().second);
+            line = std::move(next.text);
+            queue.executing_search = next.search;
+            for (int i = 0; i < next.ready; i++) std::printf("readyok\n");
             queue.lines.pop_front();
-            std::string copy = line;
-            queue.executing_search = is_search_command(strip(copy.data()));
         }
     }
     if (!seq && !read_line(&line)) return 0; // no reader thread: read here

@@ -459,10 +459,16 @@ TEST(MoveText, ParseLegal) {
     }
     EXPECT_TRUE(board_equal(&b, &saved));
 
-    // Promotions need their letter, in lower case.
+    // Promotions need their letter, in either case (some GUIs send e7e8Q);
+    // the squares stay lower case.
     Board p = board_from("3r3k/4P3/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(move_parse_legal(&p, "e7e8", &m), 0);
-    EXPECT_EQ(move_parse_legal(&p, "e7e8Q", &m), 0);
+    EXPECT_EQ(move_parse_legal(&p, "E7E8Q", &m), 0);
+    EXPECT_EQ(move_parse_legal(&p, "e7e8X", &m), 0);
+    EXPECT_EQ(move_parse_legal(&p, "e7d8N", &m), 1);
+    EXPECT_EQ(m.promotion, KNIGHT);
+    EXPECT_EQ(move_parse_legal(&p, "e7e8Q", &m), 1);
+    EXPECT_EQ(m.promotion, QUEEN);
     EXPECT_EQ(move_parse_legal(&p, "e7e8q", &m), 1);
     EXPECT_EQ(m.promotion, QUEEN);
     EXPECT_EQ(move_parse_legal(&p, "e7d8n", &m), 1);

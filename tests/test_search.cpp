@@ -288,14 +288,15 @@ TEST(Go, OptionsBeforePonderAreKept) {
     };
     const Case cases[] = {
         {"go ponder", 4.0, 1},
-        {"go wtime 1000 btime 900 winc 10 binc 10 movestogo 5 ponder", 4.0, 1},
+        {"go wtime 1000 btime 900 winc 10 binc 10 movestogo 5 ponder", 0.197, 1},
         {"go movetime 2000 ponder", 2.0, 1},
         {"go movetime 0 ponder", 0.0, 1},
         {"go movetime -250 ponder", -0.25, 1},
         {"go infinite ponder", 0.0, 0},
         {"go infinite movetime 300 ponder", 0.3, 0},
         {"go movetime 300 infinite ponder", 0.0, 0},
-        {"go depth 5 nodes 100 ponder movetime 700", 4.0, 1},
+        // A depth or node count without a clock or movetime: no time limit.
+        {"go depth 5 nodes 100 ponder movetime 700", 0.0, 1},
     };
     for (const Case &c : cases) {
         search.duration = -1;
@@ -306,6 +307,132 @@ TEST(Go, OptionsBeforePonderAreKept) {
         EXPECT_EQ(search.use_book, c.use_book) << c.line;
         EXPECT_EQ(search.uci, 1) << c.line;
     }
+}
+
+TEST(Go, OptionsSetTheLimits) {
+    // Budgets from the clock rule: 10 s gives (10000 - 50) / 30 = 331 ms;
+    // 2 s with movestogo 4 gives 1950 / 4 = 487 ms; 60 s gives 1998 ms.
+    struct Case {
+        const char *line;
+        int color;
+        double duration;
+        int use_book, depth, explicit_limit;
+        uint64_t nodes;
+    };
+    const Case cases[] = {
+        {"go", WHITE, 4.0, 1, 0, 0, 0},
+        {"go movetime 2000", WHITE, 2.0, 1, 0, 1, 0},
+        {"go movetime 0", WHITE, 0.0, 1, 0, 0, 0},
+        {"go infinite", WHITE, 0.0, 0, 0, 0, 0},
+        // The mover's clock decides; the other side's is ignored.
+        {"go wtime 10000 btime 2000", WHITE, 0.331, 1, 0, 1, 0},
+        {"go wtime 2000 btime 10000", BLACK, 0.331, 1, 0, 1, 0},
+        {"go btime 10000", WHITE, 4.0, 1, 0, 0, 0},
+        {"go wtime 10000 winc 100", WHITE, 0.406, 1, 0, 1, 0},
+        {"go wtime 2000 movestogo 4", WHITE, 0.487, 1, 0, 1, 0},
+        // A clock that leaves more than the usual limit changes nothing.
+        {"go wtime 600000 btime 600000", WHITE, 4.0, 1, 0, 0, 0},
+        {"go wtime 60000", WHITE, 1.998, 1, 0, 1, 0},
+        {"go wtime 600000 movetime 300", WHITE, 0.3, 1, 0, 1, 0},
+        {"go wtime 10000 movetime 5000", WHITE, 0.331, 1, 0, 1, 0},
+        {"go wtime 10000 movetime 0", WHITE, 0.331, 1, 0, 1, 0},
+        // "infinite" ignores the clock.
+        {"go infinite wtime 1000", WHITE, 0.0, 0, 0, 0, 0},
+        {"go depth 8", WHITE, 0.0, 1, 8, 1, 0},
+        {"go depth 200", WHITE, 0.0, 1, 99, 1, 0},
+        {"go depth 0", WHITE, 4.0, 1, 0, 0, 0},
+        {"go nodes 50000", WHITE, 0.0, 1, 0, 1, 50000},
+        {"go nodes -3", WHITE, 4.0, 1, 0, 0, 0},
+        {"go depth 6 movetime 1500", WHITE, 1.5, 1, 6, 1, 0},
+        {"go nodes 1000 wtime 10000", WHITE, 0.331, 1, 0, 1, 1000},
+        {"go depth 6 wtime 600000", WHITE, 4.0, 1, 6, 1, 0},
+        {"go infinite depth 5", WHITE, 0.0, 0, 5, 1, 0},
+        // Ignored words and their values; a word at the end without a value.
+        {"go mate 3 searchmoves e2e4 d2d4", WHITE, 4.0, 1, 0, 0, 0},
+        {"go wtime", WHITE, 4.0, 1, 0, 0, 0},
+        {"go depth", WHITE, 4.0, 1, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<char> line(c.line, c.line + std::strlen(c.line) + 1);
+        GoOptions go;
+        ASSERT_EQ(uci_parse_go(line.data(), &go), 1) << c.line;
+        Search *r = new Search{};
+        uci_apply_go(&go, c.color, r);
+        EXPECT_NEAR(r->duration, c.duration, 1e-9) << c.line;
+        EXPECT_EQ(r->use_book, c.use_book) << c.line;
+        EXPECT_EQ(r->depth_limit, c.depth) << c.line;
+        EXPECT_EQ(r->node_limit, c.nodes) << c.line;
+        EXPECT_EQ(r->explicit_limit, c.explicit_limit) << c.line;
+        EXPECT_EQ(r->uci, 1) << c.line;
+        delete r;
+    }
+}
+
+TEST(Go, ClockBudget) {
+    struct Case {
+        int64_t time, inc, movestogo;
+        int budget;
+    };
+    const Case cases[] = {
+        {10000, 0, 0, 331},    // (10000 - 50) / 30
+        {10000, 100, 0, 406},  // plus three quarters of the increment
+        {1000, 10, 0, 38},     // 950 / 30 + 7
+        {60000, 600, 0, 2448}, // 59950 / 30 + 450
+        {10000, 0, 40, 248},   // 9950 / 40
+        {10000, 0, 1, 4975},   // the last move before the control: half of what is left
+        {10000, 0, 500, 199},  // movestogo counts as 50 at most
+        {200, 1000, 0, 75},    // a large increment never spends more than half the clock
+        {60, 0, 0, 1},         // nearly out of time: answer at once
+        {0, 0, 0, 1},          {-500, 100, 0, 1}, // a clock already past zero
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(search_clock_budget(c.time, c.inc, c.movestogo), c.budget)
+            << c.time << " " << c.inc << " " << c.movestogo;
+    // The explicit deadline: 20 ms early, or a tenth for short limits.
+    EXPECT_DOUBLE_EQ(search_deadline(4.0), 3.98);
+    EXPECT_DOUBLE_EQ(search_deadline(0.1), 0.09);
+}
+
+TEST(Go, DepthAndNodeLimitsEndTheSearch) {
+    const char *const fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+    // "go depth 4": the info lines end with depth 4, then the answer.
+    std::string out = run_go(fen, "go depth 4");
+    EXPECT_NE(out.find("info depth 4 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("info depth 5 "), std::string::npos) << out;
+    size_t last = out.rfind('\n', out.size() - 2);
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.compare(last + 1, 9, "bestmove "), 0) << out;
+
+    // "go nodes N": the search stops once N nodes are counted, with a small
+    // overrun at most (the quiescence search does not look at the limit).
+    for (uint64_t limit : {1000ull, 20000ull, 300000ull}) {
+        Board b;
+        board_load_fen(&b, fen);
+        Search *r = new Search{};
+        r->node_limit = limit;
+        r->explicit_limit = 1;
+        do_search(r, &b);
+        EXPECT_GE(r->nodes, limit);
+        EXPECT_LT(r->nodes, limit + 5000) << limit;
+        EXPECT_EQ(move_is_legal(&b, &r->move), 1);
+        delete r;
+    }
+}
+
+TEST(Go, ReusedTablesSearchAsFreshOnes) {
+    // The tables are kept for the process and cleared between searches: a
+    // search after another one counts the same nodes as before it.
+    const char *const a = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+    const char *const b = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -";
+    auto nodes_of = [](const char *fen) {
+        Board pos;
+        board_load_fen(&pos, fen);
+        Move m;
+        return search_fixed_depth(&pos, 5, &m);
+    };
+    uint64_t first = nodes_of(b);
+    nodes_of(a);
+    EXPECT_EQ(nodes_of(b), first);
 }
 
 TEST(Go, MovetimeWithoutANumberIsIgnored) {

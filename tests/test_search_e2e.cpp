@@ -13,6 +13,9 @@ namespace {
 // Timeouts are generous (the sanitizer build searches slowly); the checks
 // on promptness measure the answer itself.
 constexpr int LONG_MS = 60000;
+// How late an answer may come after its limit and still count as on time:
+// the engine's start, its stop latency and the pipes, on a loaded machine.
+constexpr int SLACK_MS = 400;
 
 const char *const MIDDLEGAME = // not in the book
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
@@ -92,8 +95,9 @@ TEST_F(Engine, MovetimeGivesRisingInfoLinesAndALegalMove) {
     }
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
     // Half a second of search (not a timer that fires at once below one
-    // second), then the pause of a search that used less than a second.
-    EXPECT_GE(elapsed, 1450);
+    // second), and no pause that would take the answer past the limit.
+    EXPECT_GE(elapsed, 400);
+    EXPECT_LT(elapsed, 500 + SLACK_MS);
 }
 
 TEST_F(Engine, InfiniteLeavesTheBookAlone) {
@@ -175,6 +179,73 @@ TEST_F(Engine, IsreadyIsAnsweredDuringASearch) {
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1);
 }
 
+TEST_F(Engine, IsreadyDoesNotWaitBehindTheSearchAheadOfIt) {
+    // Sent in one write with its "go" (the search has not begun when the
+    // line is read), or behind a self-test: answered while the command runs.
+    for (const char *command : {"go infinite", "go movetime 5000", "bk"}) {
+        send(std::string("position fen ") + MIDDLEGAME + "\n" + command + "\nisready");
+        long long t0 = now_ms();
+        std::vector<std::string> lines;
+        ASSERT_EQ(engine_wait_for(&e, "readyok", LONG_MS, &lines), 1) << command;
+        EXPECT_LT(now_ms() - t0, SLACK_MS) << command;
+        for (size_t i = 0; i + 1 < lines.size(); i++)
+            EXPECT_NE(lines[i].compare(0, 9, "bestmove "), 0) << command << ": " << lines[i];
+        if (command[0] == 'g') {
+            send("stop");
+            lines = until_bestmove();
+            EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
+        }
+    }
+    // "bk" ends at a quit.
+    send("quit");
+    int status = -5;
+    exited = 1;
+    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Engine, AnswersComeByTheCallersLimit) {
+    struct Case {
+        const char *position, *go;
+        long long at_least, below;
+    };
+    const Case cases[] = {
+        // A short search: no pause past the limit.
+        {MIDDLEGAME, "go movetime 100", 60, 100 + SLACK_MS},
+        {MIDDLEGAME, "go movetime 250", 200, 250 + SLACK_MS},
+        // A depth or node count alone: the answer as soon as it is reached.
+        {MIDDLEGAME, "go depth 3", 0, SLACK_MS},
+        {MIDDLEGAME, "go nodes 20000", 0, SLACK_MS},
+        // A clock: 1 s left with 10 ms a move is a budget of 38 ms.
+        {MIDDLEGAME, "go wtime 1000 btime 1000 winc 10 binc 10", 20, 38 + SLACK_MS},
+        // Mate in one found at depth 2: the short-search pause ends at the limit.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - -", "go movetime 300", 250, 300 + SLACK_MS},
+    };
+    for (const Case &c : cases) {
+        send(std::string("position fen ") + c.position);
+        long long t0 = now_ms();
+        send(c.go);
+        std::vector<std::string> lines = until_bestmove();
+        long long elapsed = now_ms() - t0;
+        EXPECT_EQ(legal_bestmove(lines.back(), c.position), 1) << c.go << ": " << lines.back();
+        EXPECT_GE(elapsed, c.at_least) << c.go;
+        EXPECT_LT(elapsed, c.below) << c.go;
+    }
+}
+
+TEST_F(Engine, StopCutsThePausesShort) {
+    // The book's wait and the pause after a short search of the plain "go"
+    // end at a "stop".
+    for (const char *position : {"startpos", "fen 6k1/5ppp/8/8/8/8/8/R5K1 w - -"}) {
+        send(std::string("position ") + position + "\ngo");
+        if (position[0] == 'f') { ASSERT_EQ(engine_wait_for(&e, "info depth 2", LONG_MS), 1); }
+        long long t0 = now_ms();
+        send("stop");
+        std::vector<std::string> lines = until_bestmove();
+        EXPECT_LT(now_ms() - t0, 300) << position;
+    }
+}
+
 TEST_F(Engine, QuitDuringASearchExitsAtOnce) {
     send(std::string("position fen ") + MIDDLEGAME);
     send("go infinite");
@@ -198,14 +269,30 @@ TEST_F(Engine, PonderPrintsNothing) {
     EXPECT_EQ(line, "readyok");
 }
 
-TEST_F(Engine, BookMoveAfterASecondWithoutInfo) {
-    send("position startpos");
-    long long t0 = now_ms();
-    send("go movetime 100");
-    std::vector<std::string> lines = until_bestmove();
-    ASSERT_EQ(lines.size(), 1u) << lines.front();
-    EXPECT_TRUE(lines[0] == "bestmove e2e4" || lines[0] == "bestmove d2d4") << lines[0];
-    EXPECT_GE(now_ms() - t0, 950);
+TEST_F(Engine, BookMoveWithoutInfoAfterASecondOrTheCallersLimit) {
+    // The plain "go" waits its second; a limit of the caller's cuts the wait
+    // to that limit, and a depth or node count leaves none.
+    struct Case {
+        const char *go;
+        long long at_least, below;
+    };
+    const Case cases[] = {
+        {"go", 950, 1000 + SLACK_MS},
+        {"go movetime 100", 60, 100 + SLACK_MS},
+        {"go wtime 3000 btime 3000", 60, 100 + SLACK_MS}, // a 100 ms budget
+        {"go depth 3", 0, SLACK_MS},
+    };
+    for (const Case &c : cases) {
+        send("position startpos");
+        long long t0 = now_ms();
+        send(c.go);
+        std::vector<std::string> lines = until_bestmove();
+        long long elapsed = now_ms() - t0;
+        ASSERT_EQ(lines.size(), 1u) << lines.front();
+        EXPECT_TRUE(lines[0] == "bestmove e2e4" || lines[0] == "bestmove d2d4") << lines[0];
+        EXPECT_GE(elapsed, c.at_least) << c.go;
+        EXPECT_LT(elapsed, c.below) << c.go;
+    }
 }
 
 TEST_F(Engine, NoLegalMoveAnswersTheNullMove) {

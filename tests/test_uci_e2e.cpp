@@ -112,11 +112,13 @@ TEST(UciCommands, StartposAndMoves) {
     EXPECT_TRUE(board_equal(&board, &expected));
     EXPECT_EQ(board.hash, 0xdc75595516aa40f3ULL);
 
-    // "position startpos moves" with nothing after it changes nothing.
+    // "position startpos moves" with nothing after it is the start position
+    // (GUIs send it for a game's first move), not the previous game's.
     execute("position startpos moves");
-    EXPECT_TRUE(board_equal(&board, &expected));
+    EXPECT_TRUE(board_equal(&board, &start));
+    execute("position startpos moves e2e4");
     execute("position startpos moves   ");
-    EXPECT_TRUE(board_equal(&board, &expected));
+    EXPECT_TRUE(board_equal(&board, &start));
 
     // Trailing blanks after "position startpos" still reset.
     execute("position startpos   ");
@@ -154,7 +156,6 @@ TEST(UciCommands, MovesStopAtTheFirstThatIsNotLegal) {
         {"e2", {}},
         {"e2e4 e7e5 e4e5", {"e2e4", "e7e5"}}, // a pawn cannot take straight ahead
         {"a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8", promotion_line}, // letter needed
-        {"a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8Q", promotion_line},
     };
     for (const Case &c : cases) {
         execute(std::string("position startpos moves ") + c.moves);
@@ -162,14 +163,19 @@ TEST(UciCommands, MovesStopAtTheFirstThatIsNotLegal) {
         EXPECT_TRUE(board_equal(&board, &expected)) << c.moves;
         EXPECT_TRUE(board_is_consistent(&board)) << c.moves;
     }
-    // With the letter the promotion is played, and so is what follows.
-    execute("position startpos moves a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8q c6d4");
-    std::vector<std::string> all = promotion_line;
-    all.push_back("b7a8q");
-    all.push_back("c6d4");
-    Board expected = after(start, all);
-    EXPECT_TRUE(board_equal(&board, &expected));
-    EXPECT_EQ(board.squares[56], WHITE | QUEEN);
+    // With the letter, in either case, the promotion is played, and so is
+    // what follows.
+    for (const char *letter : {"q", "Q"}) {
+        execute(
+            std::string("position startpos moves a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8") +
+            letter + " c6d4");
+        std::vector<std::string> all = promotion_line;
+        all.push_back("b7a8q");
+        all.push_back("c6d4");
+        Board expected = after(start, all);
+        EXPECT_TRUE(board_equal(&board, &expected)) << letter;
+        EXPECT_EQ(board.squares[56], WHITE | QUEEN) << letter;
+    }
 }
 
 TEST(UciCommands, LongGameIsPlayedWhole) {
