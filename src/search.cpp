@@ -205,9 +205,9 @@ struct Spare {
 
 // One pair of full-size tables serves the searches of the whole process, one
 // search at a time: fresh pages would cost the kernel's zeroing of every page
-// at the start of each search, tens of milliseconds. The pair is cleared when
-// its search hands it back, after the answer has gone out, so the next search
-// finds it zero-filled. A search that finds it taken (searches side by side
+// at the start of each search, tens of milliseconds. The pair is cleared (a
+// new generation, see table.h) when its search hands it back, so the next
+// search finds it as if zero-filled. A search that finds it taken (searches side by side
 // in the tests) gets tables of its own.
 struct TableCache {
     std::mutex mutex;
@@ -236,12 +236,12 @@ int tables_open(Search *search, Spare *spare) {
     if (!table_alloc(&search->table, bits)) {
         ok = 0;
         *spare = Spare{};
-        search->table = Table{1, 0, &spare->entry};
+        search->table = Table{1, 0, &spare->entry, 0};
     }
     if (!pawn_table_alloc(&search->pawn_table, bits)) {
         ok = 0;
         spare->pawn = PawnEntry{};
-        search->pawn_table = PawnTable{1, 0, &spare->pawn};
+        search->pawn_table = PawnTable{1, 0, &spare->pawn, 0};
     }
     if (ok) {
         std::lock_guard<std::mutex> guard(cache.mutex);
@@ -260,18 +260,20 @@ void tables_close(Search *search, const Spare *spare) {
         if (cache.taken && search->table.entries == cache.table.entries) {
             table_clear(&search->table);
             pawn_table_clear(&search->pawn_table);
+            cache.table = search->table; // with its new generation
+            cache.pawn_table = search->pawn_table;
             cache.taken = 0;
-            search->table = Table{0, 0, nullptr};
-            search->pawn_table = PawnTable{0, 0, nullptr};
+            search->table = Table{0, 0, nullptr, 0};
+            search->pawn_table = PawnTable{0, 0, nullptr, 0};
             return;
         }
     }
     if (search->table.entries == &spare->entry)
-        search->table = Table{0, 0, nullptr};
+        search->table = Table{0, 0, nullptr, 0};
     else
         table_free(&search->table);
     if (search->pawn_table.entries == &spare->pawn)
-        search->pawn_table = PawnTable{0, 0, nullptr};
+        search->pawn_table = PawnTable{0, 0, nullptr, 0};
     else
         pawn_table_free(&search->pawn_table);
 }
@@ -485,13 +487,12 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 
 void print_pv(Search *search, Board *board, int n) {
     if (n <= 0) return;
-    const Entry *e =
-        &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)];
-    if (e->key != board->hash) return;
+    Entry e = table_slot(&search->table, board->hash);
+    if (e.key != board->hash) return;
     // A slot whose score was written for a new key keeps the move of the
     // position it held before (or none, "a1a1"): only a legal move of this
     // position continues the line.
-    Move move = e->move;
+    Move move = e.move;
     if (!move_is_legal(board, &move)) return;
     char text[8];
     move_to_string(&move, text);

@@ -59,6 +59,7 @@ template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask)
 } // namespace
 
 int table_alloc(Table *table, int bits) {
+    table->generation = 0; // fresh slots are zero: generation 0 and empty
     return alloc_slots(&table->entries, &table->size, &table->mask, bits);
 }
 
@@ -67,14 +68,36 @@ void table_free(Table *table) {
 }
 
 void table_clear(Table *table) {
-    if (table->entries)
+    if (!table->entries) return;
+    if (++table->generation == 0)
         std::memset(static_cast<void *>(table->entries), 0,
                     static_cast<size_t>(table->size) * sizeof(Entry));
 }
 
+namespace {
+// The slot of `key`, emptied first when it holds an older generation, for a
+// store that then writes some of its fields.
+Entry *slot_for_store(Table *table, uint64_t key) {
+    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    if (e->generation != table->generation) {
+        *e = Entry{};
+        e->generation = table->generation;
+    }
+    return e;
+}
+
+const Move NO_MOVE{0, 0, 0};
+} // namespace
+
+Entry table_slot(const Table *table, uint64_t key) {
+    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    return e->generation == table->generation ? *e : Entry{};
+}
+
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->key != key || e->depth < depth) return 0;
+    // An older generation's slot has flag 0: it answers nothing.
+    if (e->key != key || e->depth < depth || e->generation != table->generation) return 0;
     int s = e->score;
     switch (e->flag) {
     case TABLE_EXACT: break;
@@ -92,7 +115,9 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
 
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
     Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (depth < e->depth) return;
+    if (e->generation == table->generation && depth < e->depth) return;
+    if (depth < 0) return; // below any slot's depth, an empty one's too
+    e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
     e->score = score;
@@ -101,12 +126,15 @@ void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
 
 const Move *table_get_move(const Table *table, uint64_t key) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    if (e->generation != table->generation) return key == 0 ? &NO_MOVE : nullptr;
     return e->key == key ? &e->move : nullptr;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
     Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (depth < e->depth) return;
+    if (e->generation == table->generation && depth < e->depth) return;
+    if (depth < 0) return;
+    e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
     e->move = *move;
@@ -114,6 +142,7 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
 }
 
 int pawn_table_alloc(PawnTable *pawn_table, int bits) {
+    pawn_table->generation = 0;
     return alloc_slots(&pawn_table->entries, &pawn_table->size, &pawn_table->mask, bits);
 }
 
@@ -122,13 +151,20 @@ void pawn_table_free(PawnTable *pawn_table) {
 }
 
 void pawn_table_clear(PawnTable *pawn_table) {
-    if (pawn_table->entries)
+    if (!pawn_table->entries) return;
+    if (++pawn_table->generation == 0)
         std::memset(static_cast<void *>(pawn_table->entries), 0,
                     static_cast<size_t>(pawn_table->size) * sizeof(PawnEntry));
 }
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
     const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    // An older generation's slot reads as key 0 with value 0.
+    if (e->generation != pawn_table->generation) {
+        if (key != 0) return 0;
+        *value = 0;
+        return 1;
+    }
     if (e->key != key) return 0;
     *value = e->value;
     return 1;
@@ -138,4 +174,5 @@ void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
     PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
     e->key = key;
     e->value = value;
+    e->generation = pawn_table->generation;
 }

@@ -12,29 +12,37 @@ constexpr uint8_t TABLE_ALPHA = 2;
 constexpr uint8_t TABLE_BETA = 3;
 constexpr int TABLE_BITS = 20;
 
+// A slot whose `generation` differs from its table's reads as never written
+// (all zero): clearing a table is one step of its generation, and only a
+// wrap of the counter clears the memory itself. The byte sits in what was
+// padding, so a slot stays 24 bytes.
 struct Entry {
     uint64_t key;
     int32_t score;
     uint8_t flag;
     uint8_t depth;
     Move move;
+    uint8_t generation;
 };
 
 struct Table {
     int32_t size;
     int32_t mask;
     Entry *entries;
+    uint8_t generation;
 };
 
 struct PawnEntry {
     uint64_t key;
     int32_t value;
+    uint8_t generation;
 };
 
 struct PawnTable {
     int32_t size;
     int32_t mask;
     PawnEntry *entries;
+    uint8_t generation;
 };
 
 struct Search {
@@ -59,8 +67,13 @@ struct Search {
 int table_alloc(Table *table, int bits);
 // Releases the slots (entries becomes null).
 void table_free(Table *table);
-// Zero-fills every slot: the table is then as freshly allocated.
+// Empties every slot in constant time (a new generation; the memory itself
+// is zero-filled once every 256 calls): the table then answers as freshly
+// allocated.
 void table_clear(Table *table);
+// Returns the slot of `key` as read: its own fields when it holds this
+// generation's data, else all zero.
+Entry table_slot(const Table *table, uint64_t key);
 // Returns 1 and the stored score when the slot of `key` may answer a probe at
 // `depth` within (alpha, beta); else 0 and nothing written.
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score);
@@ -74,7 +87,7 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move);
 // As table_alloc / table_free, for the pawn cache.
 int pawn_table_alloc(PawnTable *pawn_table, int bits);
 void pawn_table_free(PawnTable *pawn_table);
-// Zero-fills every slot, as table_clear.
+// Empties every slot, as table_clear.
 void pawn_table_clear(PawnTable *pawn_table);
 // Returns 1 and the cached value when the slot holds `key`.
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);

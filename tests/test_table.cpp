@@ -131,6 +131,49 @@ TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
     EXPECT_EQ(value, 100);
 }
 
+TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
+    // After one clear, and after 256 (the generation counter wraps), the
+    // slots written before answer as never written: no score, no move, and
+    // a new score store does not inherit the old move.
+    for (int clears : {1, 255, 256, 257}) {
+        Move m{12, 28, QUEEN};
+        table_set(&table, K, 5, 30, TABLE_EXACT);
+        table_set_move(&table, K, 5, &m);
+        table_set(&table, K, 5, 30, TABLE_EXACT);
+        pawn_table_set(&pawns, K, -50);
+        for (int i = 0; i < clears; i++) {
+            table_clear(&table);
+            pawn_table_clear(&pawns);
+        }
+        int score = -1, value = -1;
+        EXPECT_EQ(table_get(&table, K, 0, -1000, 1000, &score), 0) << clears;
+        EXPECT_EQ(table_get_move(&table, K), nullptr) << clears;
+        EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0) << clears;
+        Entry e = table_slot(&table, K);
+        EXPECT_EQ(e.key, 0u);
+        EXPECT_EQ(e.depth, 0);
+        EXPECT_EQ(e.move.src | e.move.dst | e.move.promotion, 0);
+        // As in a fresh table, the key 0 finds the empty slot's moves and values.
+        const Move *none = table_get_move(&table, 0);
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->src | none->dst | none->promotion, 0);
+        EXPECT_EQ(pawn_table_get(&pawns, 0, &value), 1);
+        EXPECT_EQ(value, 0);
+        // A shallow store is not refused by the old depth, and keeps no old move.
+        table_set(&table, K, 1, 7, TABLE_BETA);
+        EXPECT_EQ(table_get(&table, K, 1, -1000, 7, &score), 1) << clears;
+        EXPECT_EQ(score, 7);
+        const Move *t = table_get_move(&table, K);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->src | t->dst | t->promotion, 0) << clears;
+        // A negative depth still stores nothing.
+        table_set(&table, OTHER, -1, 9, TABLE_EXACT);
+        EXPECT_EQ(table_get(&table, OTHER, -1, -1000, 1000, &score), 0);
+        table_clear(&table);
+        pawn_table_clear(&pawns);
+    }
+}
+
 TEST(Table, RefusedSizesLeaveAnEmptyTable) {
     Table t{};
     PawnTable p{};
