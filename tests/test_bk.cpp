@@ -57,6 +57,8 @@ TEST(BkTable, TellingRows) {
         {295, "3r4/1p2k2p/p1b1p1p1/4Q1Pn/2B3KP/4pP2/PP2R1N1/6q1 b - -", " Rd4+ Rf8 ", ""},
         {299, "b2b1r1k/3R1ppp/4qP2/4p1PQ/4P3/5B2/4N1K1/8 w - -", " g6 ", ""},
         {300, "r3kb1r/3n1pp1/p6p/2pPp2q/Pp2N3/3B2PP/1PQ2P2/R3K2R w KQkq -", " d6 ", ""},
+        // Published with a black queen-side right although no rook stands on a8.
+        {319, "2r1k2r/2pn1pp1/1p3n1p/p3PP2/4q2B/P1P5/2Q1N1PP/R4RK1 w q -", " exf6 ", ""},
         {329, "5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - -", " h3 ", " h5 "},
         {335, "1rbq1rk1/p1b1nppp/1p2p3/8/1B1pN3/P2B4/1P3PPP/2RQ1R1K w - -", " Nf6+ ", ""},
         // The two avoid-move positions of the Kaufman test.
@@ -117,6 +119,44 @@ TEST(BkTable, EveryMoveIsLegalSanOfItsPosition) {
             }
         }
     }
+}
+
+// A row is searched with the rights its pieces can have; the table keeps the
+// published text.
+TEST(BkLoad, DropsOnlyTheRightsThePiecesCannotHave) {
+    struct LoadCase {
+        int row;
+        const char *published; // the rights field as the table has it
+        int castle;            // the rights searched
+    };
+    const LoadCase cases[] = {
+        {319, " w q -", 0},
+        {300, " w KQkq -", CASTLE_ALL},
+        {10, " w kq -", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN},
+    };
+    for (const LoadCase &c : cases) {
+        EXPECT_NE(std::strstr(TESTS[c.row].fen, c.published), nullptr) << "row " << c.row;
+        Board loaded, published;
+        bk_load(&loaded, TESTS[c.row].fen);
+        board_load_fen(&published, TESTS[c.row].fen);
+        EXPECT_EQ(loaded.castle, c.castle) << "row " << c.row;
+        EXPECT_TRUE(board_is_consistent(&loaded)) << "row " << c.row;
+        EXPECT_EQ(std::memcmp(loaded.squares, published.squares, sizeof loaded.squares), 0)
+            << "row " << c.row;
+    }
+}
+
+// With the published right, black castles queen side somewhere in the tree of
+// depth 8: the rook hop puts a rook on d8 and, on the way back, one on a8 that
+// was never there, and the searched board keeps it.
+TEST(BkLoad, SearchOfCmb06GrowsNoRook) {
+    Board board;
+    bk_load(&board, TESTS[319].fen);
+    Board before = board;
+    Move move;
+    search_fixed_depth(&board, 8, &move);
+    EXPECT_TRUE(board_equal(&board, &before));
+    EXPECT_EQ(board.squares[56], EMPTY);
 }
 
 TEST(BkTable, GeneratorReproducesTheCommittedTable) {
