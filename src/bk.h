@@ -6,7 +6,7 @@ struct Board;
 struct TestCase {
     const char *fen;   // first four FEN fields
     const char *best;  // solution moves in SAN, " m1 m2 " form ("" when none)
-    const char *avoid; // moves the test exists to catch, same form ("" when none)
+    const char *avoid; // moves to avoid, same form; only rows without best have them
 };
 
 constexpr int TEST_COUNT = 384;
