@@ -24,7 +24,8 @@
 #include "uci.h"
 
 namespace {
-const char *const SUITES = TARVOLIN_SOURCE_DIR "/../shared/suites";
+// The project's copy of the suites, which the generator reads by default.
+const char *const SUITES = TARVOLIN_SOURCE_DIR "/data/suites";
 
 std::vector<std::string> moves_of(const char *text) {
     std::vector<std::string> out;
@@ -162,13 +163,13 @@ TEST(BkLoad, SearchOfCmb06GrowsNoRook) {
     EXPECT_EQ(board.squares[56], EMPTY);
 }
 
+// The generator's default run (the project's copy of the suites) gives the
+// committed table, header and sha256 of each file included; missing or changed
+// suites fail here.
 TEST(BkTable, GeneratorReproducesTheCommittedTable) {
-    if (access((std::string(SUITES) + "/wac.epd").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no suites at " << SUITES;
-    const char *args[] = {SUITES, nullptr};
     int status = -1;
-    std::string out = engine_run(TARVOLIN_GEN_TESTS, "", &status, args);
-    EXPECT_EQ(status, 0);
+    std::string out = engine_run(TARVOLIN_GEN_TESTS, "", &status);
+    EXPECT_EQ(status, 0) << "gen-tests cannot read " << SUITES;
     EXPECT_TRUE(out == read_file(TARVOLIN_SOURCE_DIR "/src/bk_table.cpp"))
         << "src/bk_table.cpp differs from the generator's output";
 }
@@ -212,8 +213,8 @@ struct GeneratorCase {
 // Published SAN is matched by its parts and rewritten in ours; a move that
 // matches no legal move, or several, stops the generator naming the row.
 TEST(BkGenerator, MatchesPublishedSpellingsOrStops) {
-    if (access((std::string(SUITES) + "/wac.epd").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no suites at " << SUITES;
+    ASSERT_EQ(access((std::string(SUITES) + "/wac.epd").c_str(), R_OK), 0)
+        << "no suites at " << SUITES;
     const GeneratorCase cases[] = {
         {"wac.epd", "4k3/8/8/8/8/5N2/8/1N2K3 w - - bm Nb1d2 Nfd2+; id \"A\";",
          "{\"4k3/8/8/8/8/5N2/8/1N2K3 w - -\", \" Nbd2 Nfd2 \", \"\"},", nullptr},
