@@ -8,9 +8,16 @@
 #include "search.h"
 #include "uci.h"
 
+void bk_load(Board *loaded, const char *fen) {
+    board_load_fen(loaded, fen);
+    // LCT II CMB.06 is published with a black queen-side right but no rook
+    // on a8; castling on it would make a rook from nothing inside the tree.
+    board_drop_impossible_rights(loaded);
+}
+
 int bk_test(int index, const char *fen, const char *best, const char *avoid) {
     Board test_board;
-    board_load_fen(&test_board, fen);
+    bk_load(&test_board, fen);
     // A record of the test's own: the game's search record stays as it was.
     // use_book stays 0; none of the positions is in the book anyway.
     Search test_search{};
@@ -52,7 +59,7 @@ void bk_tests() {
 void test_position(int n) {
     if (static_cast<unsigned>(n) >= static_cast<unsigned>(TEST_COUNT)) return;
     Board test_board;
-    board_load_fen(&test_board, TESTS[n].fen);
+    bk_load(&test_board, TESTS[n].fen);
     Search test_search{};
     test_search.uci = 1;
     test_search.duration = 0.0;

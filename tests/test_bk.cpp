@@ -24,7 +24,8 @@
 #include "uci.h"
 
 namespace {
-const char *const SUITES = TARVOLIN_SOURCE_DIR "/../shared/suites";
+// The project's copy of the suites, which the generator reads by default.
+const char *const SUITES = TARVOLIN_SOURCE_DIR "/data/suites";
 
 std::vector<std::string> moves_of(const char *text) {
     std::vector<std::string> out;
@@ -53,11 +54,14 @@ TEST(BkTable, TellingRows) {
         {0, "2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", " Qg6 ", ""},
         {1, "8/7p/5k2/5p2/p1p2P2/Pr1pPK2/1P1R3P/8 b - -", " Rxb2 ", ""},
         {3, "r1bq2rk/pp3pbp/2p1p1pQ/7P/3P4/2PB1N2/PP3PPR/2KR4 w - -", " Qxh7+ ", ""},
-        {273, "8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - -", " Rb6 Rg5+ ", " Rd6 "},
+        // Rows with solutions carry no moves to avoid, even where published (am Rd6, am h5).
+        {273, "8/1p6/p5R1/k7/Prpp4/K7/1NP5/8 w - -", " Rb6 Rg5+ ", ""},
         {295, "3r4/1p2k2p/p1b1p1p1/4Q1Pn/2B3KP/4pP2/PP2R1N1/6q1 b - -", " Rd4+ Rf8 ", ""},
         {299, "b2b1r1k/3R1ppp/4qP2/4p1PQ/4P3/5B2/4N1K1/8 w - -", " g6 ", ""},
         {300, "r3kb1r/3n1pp1/p6p/2pPp2q/Pp2N3/3B2PP/1PQ2P2/R3K2R w KQkq -", " d6 ", ""},
-        {329, "5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - -", " h3 ", " h5 "},
+        // Published with a black queen-side right although no rook stands on a8.
+        {319, "2r1k2r/2pn1pp1/1p3n1p/p3PP2/4q2B/P1P5/2Q1N1PP/R4RK1 w q -", " exf6 ", ""},
+        {329, "5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - -", " h3 ", ""},
         {335, "1rbq1rk1/p1b1nppp/1p2p3/8/1B1pN3/P2B4/1P3PPP/2RQ1R1K w - -", " Nf6+ ", ""},
         // The two avoid-move positions of the Kaufman test.
         {337, "3r2k1/1p3ppp/2pq4/p1n5/P6P/1P6/1PB2QP1/1K2R3 w - -", "", " Rd1 "},
@@ -97,11 +101,13 @@ TEST(BkTable, ShapeOfTheMoveLists) {
         EXPECT_LE(count, 4u) << "row " << i;
         if (count >= 2) several++;
         if (t.avoid[0]) avoiding++;
-        // Only the two avoid-move positions have no solution.
+        // Only the two avoid-move positions have no solution, and only they
+        // have moves to avoid.
         EXPECT_EQ(count == 0, i == 337 || i == 340) << "row " << i;
+        EXPECT_EQ(t.avoid[0] != '\0', count == 0) << "row " << i;
     }
     EXPECT_EQ(several, 39);
-    EXPECT_EQ(avoiding, 4);
+    EXPECT_EQ(avoiding, 2);
 }
 
 // Every position loads completely and every move is the engine's own SAN for
@@ -119,13 +125,51 @@ TEST(BkTable, EveryMoveIsLegalSanOfItsPosition) {
     }
 }
 
+// A row is searched with the rights its pieces can have; the table keeps the
+// published text.
+TEST(BkLoad, DropsOnlyTheRightsThePiecesCannotHave) {
+    struct LoadCase {
+        int row;
+        const char *published; // the rights field as the table has it
+        int castle;            // the rights searched
+    };
+    const LoadCase cases[] = {
+        {319, " w q -", 0},
+        {300, " w KQkq -", CASTLE_ALL},
+        {10, " w kq -", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN},
+    };
+    for (const LoadCase &c : cases) {
+        EXPECT_NE(std::strstr(TESTS[c.row].fen, c.published), nullptr) << "row " << c.row;
+        Board loaded, published;
+        bk_load(&loaded, TESTS[c.row].fen);
+        board_load_fen(&published, TESTS[c.row].fen);
+        EXPECT_EQ(loaded.castle, c.castle) << "row " << c.row;
+        EXPECT_TRUE(board_is_consistent(&loaded)) << "row " << c.row;
+        EXPECT_EQ(std::memcmp(loaded.squares, published.squares, sizeof loaded.squares), 0)
+            << "row " << c.row;
+    }
+}
+
+// With the published right, black castles queen side somewhere in the tree of
+// depth 8: the rook hop puts a rook on d8 and, on the way back, one on a8 that
+// was never there, and the searched board keeps it.
+TEST(BkLoad, SearchOfCmb06GrowsNoRook) {
+    Board board;
+    bk_load(&board, TESTS[319].fen);
+    Board before = board;
+    Move move;
+    search_fixed_depth(&board, 8, &move);
+    EXPECT_TRUE(board_equal(&board, &before));
+    EXPECT_EQ(board.squares[56], EMPTY);
+}
+
+// The generator's default run (the project's copy of the suites) gives the
+// committed table, header and sha256 of each file included; missing or changed
+// suites fail here.
 TEST(BkTable, GeneratorReproducesTheCommittedTable) {
-    if (access((std::string(SUITES) + "/wac.epd").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no suites at " << SUITES;
-    const char *args[] = {SUITES, nullptr};
     int status = -1;
-    std::string out = engine_run(TARVOLIN_GEN_TESTS, "", &status, args);
-    EXPECT_EQ(status, 0);
+    std::string out = engine_run(TARVOLIN_GEN_TESTS, "", &status);
+    EXPECT_EQ(status, 0) << "gen-tests cannot read " << SUITES;
     EXPECT_TRUE(out == read_file(TARVOLIN_SOURCE_DIR "/src/bk_table.cpp"))
         << "src/bk_table.cpp differs from the generator's output";
 }
@@ -169,8 +213,8 @@ struct GeneratorCase {
 // Published SAN is matched by its parts and rewritten in ours; a move that
 // matches no legal move, or several, stops the generator naming the row.
 TEST(BkGenerator, MatchesPublishedSpellingsOrStops) {
-    if (access((std::string(SUITES) + "/wac.epd").c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no suites at " << SUITES;
+    ASSERT_EQ(access((std::string(SUITES) + "/wac.epd").c_str(), R_OK), 0)
+        << "no suites at " << SUITES;
     const GeneratorCase cases[] = {
         {"wac.epd", "4k3/8/8/8/8/5N2/8/1N2K3 w - - bm Nb1d2 Nfd2+; id \"A\";",
          "{\"4k3/8/8/8/8/5N2/8/1N2K3 w - -\", \" Nbd2 Nfd2 \", \"\"},", nullptr},
@@ -180,10 +224,15 @@ TEST(BkGenerator, MatchesPublishedSpellingsOrStops) {
          nullptr},
         {"wac.epd", "8/4P3/8/8/8/8/k7/4K3 w - - bm e8Q e8(N) e8/R e8=b; id \"A\";",
          "{\"8/4P3/8/8/8/8/k7/4K3 w - -\", \" e8=Q e8=N e8=R e8=B \", \"\"},", nullptr},
+        // With a solution the moves to avoid are checked, then left out.
         {"wac.epd", "5k2/8/8/8/8/8/8/4K2R w K - bm 0-0; am Kd2+; id \"A\";",
-         "{\"5k2/8/8/8/8/8/8/4K2R w K -\", \" O-O+ \", \" Kd2 \"},", nullptr},
-        {"wac.epd", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 bm exd6e.p.; am exd6 e.p. Kd2; id \"A\";",
-         "{\"4k3/8/8/3pP3/8/8/8/4K3 w - d6\", \" exd6 \", \" exd6 Kd2 \"},", nullptr},
+         "{\"5k2/8/8/8/8/8/8/4K2R w K -\", \" O-O+ \", \"\"},", nullptr},
+        {"wac.epd", "5k2/8/8/8/8/8/8/4K2R w K - bm 0-0; am Kd4; id \"A\";", nullptr,
+         "row 0 (A): Kd4 matches no legal move"},
+        {"wac.epd", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 bm exd6e.p.; id \"A\";",
+         "{\"4k3/8/8/3pP3/8/8/8/4K3 w - d6\", \" exd6 \", \"\"},", nullptr},
+        {"wac.epd", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 am exd6 e.p. Kd2+; id \"A\";",
+         "{\"4k3/8/8/3pP3/8/8/8/4K3 w - d6\", \"\", \" exd6 Kd2 \"},", nullptr},
         {"wac.epd", "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - bm Qh4+; id \"A\";",
          "{\"rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq -\", \" Qh4# \", \"\"},",
          nullptr},

@@ -7,7 +7,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
 
@@ -118,15 +117,13 @@ TEST(BookTable, HeaderCountsMatchTheRows) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-// The committed table is exactly what tools/make-book makes from the shared
-// collection of games; skipped where the collection is not at hand.
+// The committed table is exactly what tools/make-book makes, by default, from
+// the project's collection of games (data/games); a missing or changed
+// collection fails here.
 TEST(BookTable, RegeneratesFromTheGames) {
-    const std::string games = TARVOLIN_SOURCE_DIR "/../shared/games/games.txt.xz";
-    struct stat info;
-    if (stat(games.c_str(), &info) != 0) GTEST_SKIP() << games << " not present";
     std::string output = testing::TempDir() + "book_table_regenerated.cpp";
     std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' '" +
-                          TARVOLIN_BOOK_TOOL + "' '" + games + "' '" + output + "'";
+                          TARVOLIN_BOOK_TOOL + "' '" + output + "'";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
     std::string fresh = read_file(output);
