@@ -17,24 +17,25 @@
 #include "test_support.h"
 
 namespace {
-const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+const char *const START = PERFT_POSITIONS[0].fen;
 
 struct PerftCase {
     const char *fen;
     std::vector<uint64_t> counts; // depth 0, 1, 2, ...
 };
-// The six self-test positions with their counts to the depths a quick test affords.
-const PerftCase SIX[6] = {
-    {START, {1, 20, 400, 8902, 197281, 4865609}},
-    {KIWIPETE, {1, 48, 2039, 97862, 4085603}},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {1, 14, 191, 2812, 43238, 674624, 11030083}},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-     {1, 6, 264, 9467, 422333, 15833292}},
-    {"rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6", {1, 42, 1352, 53392}},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-     {1, 46, 2079, 89890, 3894594}},
-};
+// The six self-test positions with their counts to the depths a quick test
+// affords: those of at most 20 million leaves.
+std::vector<PerftCase> quick_cases() {
+    std::vector<PerftCase> cases;
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        PerftCase c{p.fen, {}};
+        for (int d = 0; d < p.n && p.expected[d] <= 20000000; d++)
+            c.counts.push_back(p.expected[d]);
+        cases.push_back(c);
+    }
+    return cases;
+}
+const std::vector<PerftCase> SIX = quick_cases();
 
 struct Report {
     std::string status;

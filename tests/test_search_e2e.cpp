@@ -8,14 +8,14 @@
 
 #include "engine_process.h"
 #include "move.h"
+#include "test_support.h"
 
 namespace {
 // Timeouts are generous (the sanitizer build searches slowly); the checks
 // on promptness measure the answer itself.
 constexpr int LONG_MS = 60000;
 
-const char *const MIDDLEGAME = // not in the book
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+const char *const MIDDLEGAME = KIWIPETE; // not in the book
 
 long long now_ms() {
     using namespace std::chrono;
