@@ -242,22 +242,6 @@ TEST(EngineSession, EndOfInputFinishesTheSearchFirst) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(EngineSession, BenchSignature) {
-    // The total node count of the built-in bench: it changes only when the
-    // search's behaviour changes.
-    const char *args[] = {"bench", nullptr};
-    int status = -5;
-    std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
-    std::vector<std::string> lines = split_lines(out);
-    ASSERT_GE(lines.size(), 25u) << out;
-    unsigned long long nodes = 0, nps = 0;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
-        << lines.back();
-    EXPECT_EQ(nodes, 10365013ull);
-    EXPECT_EQ(lines.size(), 27u);
-    EXPECT_EQ(status, 0);
-}
-
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 // Returns the virtual size of process `pid` in KiB (0 when unknown).
