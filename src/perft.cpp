@@ -15,13 +15,9 @@ constexpr uint64_t PERFT_MASK = (1ULL << PERFT_TABLE_BITS) - 1;
 PerftEntry TABLE[1 << PERFT_TABLE_BITS];
 uint64_t hits = 0;
 
-struct PerftPosition {
-    const char *fen;
-    int n;
-    uint64_t expected[10];
-};
+} // namespace
 
-const PerftPosition POSITIONS[6] = {
+const PerftPosition PERFT_POSITIONS[PERFT_POSITION_COUNT] = {
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
      7,
      {1, 20, 400, 8902, 197281, 4865609, 119060324}},
@@ -40,8 +36,6 @@ const PerftPosition POSITIONS[6] = {
      {1, 46, 2079, 89890, 3894594, 164075551, 6923051137ULL, 287188994746ULL, 11923589843526ULL,
       490154852788714ULL}},
 };
-
-} // namespace
 
 uint64_t perft(Board *board, int depth) {
     // 1. The move that led here left the mover's king attacked.
@@ -97,9 +91,9 @@ void perft_test(const char *fen, const uint64_t *expected, int n) {
 void perft_tests() {
 #ifdef TARVOLIN_FUZZING
     // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
-    for (const PerftPosition &p : POSITIONS) perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3);
+    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3);
 #else
-    for (const PerftPosition &p : POSITIONS) perft_test(p.fen, p.expected, p.n);
+    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n);
 #endif
 }
 

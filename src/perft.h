@@ -14,6 +14,18 @@ struct PerftEntry {
 
 constexpr int PERFT_TABLE_BITS = 20;
 
+// A self-test position: its FEN and the known counts of depths 0..n-1.
+struct PerftPosition {
+    const char *fen;
+    int n;
+    uint64_t expected[10];
+};
+
+// The six self-test positions, the one list that the "perft" command, the
+// perft benchmark and the tests count.
+constexpr int PERFT_POSITION_COUNT = 6;
+extern const PerftPosition PERFT_POSITIONS[PERFT_POSITION_COUNT];
+
 // Returns the number of legal move sequences of exactly `depth` plies (0 when
 // the side not to move is in check); the board comes back unchanged.
 uint64_t perft(Board *board, int depth);

@@ -56,7 +56,3 @@ void uci_apply_go(const GoOptions *go, int color, Search *record);
 void handle_go(char *line);
 // Sets the running search's stop flag.
 void handle_stop();
-
-// The command-line extras ("perft <fen> <depth>", "bench [depth]"); returns
-// the exit status, or -1 when the arguments name no extra (run the engine).
-int uci_command_line(int argc, char **argv);

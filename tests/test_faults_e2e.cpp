@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -15,11 +14,11 @@
 #include "engine_process.h"
 #include "gen.h"
 #include "move.h"
+#include "test_support.h"
 
 namespace {
 // A position no book holds, with a wide move tree.
-const char *const MIDGAME =
-    "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const std::string MIDGAME = std::string("position fen ") + KIWIPETE + " 0 1";
 
 // Seconds a process may take to notice and end; generous for slow builds.
 constexpr int EXIT_MS = 10000;
@@ -41,31 +40,6 @@ struct Engine {
         return ended ? status : -2;
     }
 };
-
-// A legal game of `plies` random moves from `start` (deterministic for a
-// seed); returns the coordinate moves and leaves the final position in *end.
-// A game that reaches mate or stalemate early is drawn again.
-std::vector<std::string> random_game(const Board &start, int plies, unsigned seed, Board *end) {
-    std::mt19937 random(seed);
-    for (;;) {
-        Board board = start;
-        std::vector<std::string> moves;
-        while (static_cast<int>(moves.size()) < plies) {
-            Move list[MAX_MOVES];
-            int n = gen_legal_moves(&board, list);
-            if (n == 0) break;
-            const Move &m = list[random() % n];
-            char text[6];
-            move_to_string(&m, text);
-            moves.push_back(text);
-            make_move(&board, &m);
-        }
-        if (static_cast<int>(moves.size()) == plies) {
-            *end = board;
-            return moves;
-        }
-    }
-}
 
 std::string join(const std::vector<std::string> &moves, size_t from, size_t to) {
     std::string text;

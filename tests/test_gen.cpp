@@ -166,30 +166,15 @@ std::string text_of(const std::vector<Move> &moves) {
     return text_of(moves.data(), static_cast<int>(moves.size()));
 }
 
-const char *const SIX[6] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-    "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-    "rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-};
-
-// The six test positions and positions reached from them by random legal play.
+// The six perft positions and positions reached from them by random legal play.
 const std::vector<Board> &sample_positions() {
     static std::vector<Board> positions;
     if (!positions.empty()) return positions;
     std::mt19937 rng(31337);
-    for (const char *f : SIX) {
+    for (const PerftPosition &p : PERFT_POSITIONS) {
         for (int game = 0; game < 12; game++) {
-            Board b = board_from(f);
-            for (int ply = 0; ply < 60; ply++) {
-                positions.push_back(b);
-                Move m[MAX_MOVES];
-                int n = gen_legal_moves(&b, m);
-                if (n == 0) break;
-                make_move(&b, &m[rng() % n]);
-            }
+            Board b = board_from(p.fen);
+            random_play(&b, 60, &rng, nullptr, &positions);
         }
     }
     return positions;
@@ -305,7 +290,8 @@ TEST(Generation, CastlingRules) {
 }
 
 TEST(Generation, SideFunctionsAndGenericForms) {
-    for (const char *f : SIX) {
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        const char *f = p.fen;
         Board b = board_from(f);
         Move a[MAX_MOVES], c[MAX_MOVES];
         // gen_moves dispatches on colour.

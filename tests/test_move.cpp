@@ -251,16 +251,11 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
     // an illegal move is taken back at once, otherwise the walk goes deeper or
     // backs up. After every step the board is consistent; after every undo it
     // equals the saved copy; at the end it equals the start.
-    const char *starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-        "rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6",
-        "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-        "r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1",
-        "8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1",
-    };
+    // The perft positions, then promotions and en passant next to castling.
+    std::vector<const char *> starts;
+    for (const PerftPosition &p : PERFT_POSITIONS) starts.push_back(p.fen);
+    starts.push_back("r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1");
+    starts.push_back("8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1");
     std::mt19937 rng(4242);
     struct Step {
         Move move;

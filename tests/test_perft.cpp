@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "board.h"
@@ -17,24 +12,25 @@
 #include "test_support.h"
 
 namespace {
-const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+const char *const START = PERFT_POSITIONS[0].fen;
 
 struct PerftCase {
     const char *fen;
     std::vector<uint64_t> counts; // depth 0, 1, 2, ...
 };
-// The six self-test positions with their counts to the depths a quick test affords.
-const PerftCase SIX[6] = {
-    {START, {1, 20, 400, 8902, 197281, 4865609}},
-    {KIWIPETE, {1, 48, 2039, 97862, 4085603}},
-    {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", {1, 14, 191, 2812, 43238, 674624, 11030083}},
-    {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
-     {1, 6, 264, 9467, 422333, 15833292}},
-    {"rnbqkb1r/pp1p1ppp/2p5/4P3/2B5/8/PPP1NnPP/RNBQK2R w KQkq - 0 6", {1, 42, 1352, 53392}},
-    {"r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
-     {1, 46, 2079, 89890, 3894594}},
-};
+// The six self-test positions with their counts to the depths a quick test
+// affords: those of at most 20 million leaves.
+std::vector<PerftCase> quick_cases() {
+    std::vector<PerftCase> cases;
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        PerftCase c{p.fen, {}};
+        for (int d = 0; d < p.n && p.expected[d] <= 20000000; d++)
+            c.counts.push_back(p.expected[d]);
+        cases.push_back(c);
+    }
+    return cases;
+}
+const std::vector<PerftCase> SIX = quick_cases();
 
 struct Report {
     std::string status;
@@ -82,51 +78,6 @@ std::vector<Report> run_perft_test(const char *fen_text, const std::vector<uint6
     }
     EXPECT_EQ(lines.back(), "");
     return reports;
-}
-
-struct ProcessRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
-// Runs the engine with `args`, no input, standard output and error kept apart.
-ProcessRun run_engine(const std::vector<std::string> &args) {
-    ProcessRun run;
-    char out_name[] = "/tmp/tarvolin_perft_out_XXXXXX";
-    char err_name[] = "/tmp/tarvolin_perft_err_XXXXXX";
-    int out = mkstemp(out_name), err = mkstemp(err_name);
-    if (out < 0 || err < 0) return run;
-    unlink(out_name);
-    unlink(err_name);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(TARVOLIN_ENGINE));
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TARVOLIN_ENGINE, argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    if (pid > 0) waitpid(pid, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
 }
 
 std::string divide_text(Board *b, int depth) {
@@ -242,90 +193,6 @@ TEST(Perft, DivideLinesFollowTheLegalMoves) {
     EXPECT_EQ(total, 2039u);
     EXPECT_EQ(lines[n], "");
     EXPECT_EQ(lines[n + 1], "Nodes searched: 2039");
-}
-
-TEST(PerftCommandLine, StartPositionDivide) {
-    ProcessRun run = run_engine({"perft", START, "3"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "a2a3: 380\nb2b3: 420\nc2c3: 420\nd2d3: 539\ne2e3: 599\nf2f3: 380\n"
-                       "g2g3: 420\nh2h3: 380\na2a4: 420\nb2b4: 421\nc2c4: 441\nd2d4: 560\n"
-                       "e2e4: 600\nf2f4: 401\ng2g4: 421\nh2h4: 420\nb1a3: 400\nb1c3: 440\n"
-                       "g1f3: 440\ng1h3: 400\n\nNodes searched: 8902\n");
-}
-
-TEST(PerftCommandLine, TotalsOfTheSixPositions) {
-    for (const PerftCase &c : SIX) {
-        int depth = static_cast<int>(c.counts.size()) - 1;
-        if (depth > 3) depth = 3;
-        ProcessRun run = run_engine({"perft", c.fen, std::to_string(depth)});
-        EXPECT_EQ(run.status, 0) << c.fen;
-        EXPECT_EQ(run.err, "") << c.fen;
-        std::vector<std::string> lines = split_lines(run.out);
-        ASSERT_GE(lines.size(), 2u) << c.fen;
-        EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(c.counts[depth])) << c.fen;
-        EXPECT_EQ(lines[lines.size() - 2], "") << c.fen;
-        // One line per legal move, in generation order.
-        Board b = board_from(c.fen);
-        Move moves[MAX_MOVES];
-        int n = gen_legal_moves(&b, moves);
-        ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 2) << c.fen;
-        for (int i = 0; i < n; i++) {
-            char text[6];
-            move_to_string(&moves[i], text);
-            EXPECT_EQ(lines[i].substr(0, lines[i].find(':')), text) << c.fen;
-        }
-    }
-    // Depth 0 is the position itself.
-    ProcessRun zero = run_engine({"perft", START, "0"});
-    EXPECT_EQ(zero.status, 0);
-    EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
-}
-
-// Rights the pieces cannot have (an en-passant square holding a pawn, castling
-// without the rook) are dropped, as "position fen" drops them: without that,
-// make/unmake would turn pieces into others and the counts would be nonsense.
-TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
-    struct Case {
-        const char *odd, *plain;
-    } cases[] = {
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - d5 0 1", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1"},
-        {"4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-    };
-    for (const Case &c : cases) {
-        ProcessRun odd = run_engine({"perft", c.odd, "3"});
-        ProcessRun plain = run_engine({"perft", c.plain, "3"});
-        EXPECT_EQ(odd.status, 0) << c.odd;
-        EXPECT_EQ(odd.out, plain.out) << c.odd;
-    }
-}
-
-TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"perft"},
-        {"perft", START},
-        {"perft", START, "3", "4"},
-        {"perft", "not a fen", "3"},
-        {"perft", "", "3"},
-        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "2"},
-        {"perft", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "2"},
-        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "2"},
-        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxq - 0 1", "2"},
-        {"perft", START, "abc"},
-        {"perft", START, "-1"},
-        {"perft", START, "3x"},
-        {"perft", START, ""},
-    };
-    for (const std::vector<std::string> &args : cases) {
-        std::string label;
-        for (const std::string &a : args) label += "[" + a + "]";
-        ProcessRun run = run_engine(args);
-        EXPECT_EQ(run.status, 2) << label;
-        EXPECT_EQ(run.out, "") << label;
-        ASSERT_FALSE(run.err.empty()) << label;
-        EXPECT_EQ(run.err.back(), '\n') << label;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label; // one line
-    }
 }
 
 TEST(PerftCommand, SelfTestPassesItsFirstDepths) {

@@ -248,8 +248,7 @@ TEST(Window, WideningExamples) {
 }
 
 TEST(Search, SameDepthSameNodes) {
-    const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-    Board b = board_from(fen), copy = b;
+    Board b = board_from(KIWIPETE), copy = b;
     Move m1, m2;
     uint64_t n1 = search_fixed_depth(&b, 5, &m1);
     uint64_t n2 = search_fixed_depth(&b, 5, &m2);

@@ -8,6 +8,7 @@
 
 #include "engine_process.h"
 #include "move.h"
+#include "test_support.h"
 
 namespace {
 // Timeouts are generous (the sanitizer build searches slowly); the checks
@@ -17,8 +18,7 @@ constexpr int LONG_MS = 60000;
 // the engine's start, its stop latency and the pipes, on a loaded machine.
 constexpr int SLACK_MS = 400;
 
-const char *const MIDDLEGAME = // not in the book
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+const char *const MIDDLEGAME = KIWIPETE; // not in the book
 
 long long now_ms() {
     using namespace std::chrono;
@@ -326,22 +326,6 @@ TEST(EngineSession, EndOfInputFinishesTheSearchFirst) {
     std::vector<std::string> lines = split_lines(out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << out;
-    EXPECT_EQ(status, 0);
-}
-
-TEST(EngineSession, BenchSignature) {
-    // The total node count of the built-in bench: it changes only when the
-    // search's behaviour changes.
-    const char *args[] = {"bench", nullptr};
-    int status = -5;
-    std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
-    std::vector<std::string> lines = split_lines(out);
-    ASSERT_GE(lines.size(), 25u) << out;
-    unsigned long long nodes = 0, nps = 0;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
-        << lines.back();
-    EXPECT_EQ(nodes, 10365013ull);
-    EXPECT_EQ(lines.size(), 27u);
     EXPECT_EQ(status, 0);
 }
 

@@ -1,10 +1,20 @@
 #pragma once
 // Small helpers the unit tests share.
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "board.h"
+#include "gen.h"
 #include "move.h"
+#include "perft.h"
+
+// Kiwipete, the second perft position: castling both ways for both sides,
+// pins, checks, en passant and promotions within a few plies, and no book
+// move. (Set at start-up from the perft list, before anything defined after
+// this header in a test file.)
+inline const char *const KIWIPETE = PERFT_POSITIONS[1].fen;
 
 // Returns the position of a FEN text, loaded as "position fen" would before
 // its clean-up of impossible rights.
@@ -26,4 +36,41 @@ inline std::string move_text(const Move &m) {
     char t[8];
     move_to_string(&m, t);
     return t;
+}
+
+// Plays up to `plies` random legal moves on *b, each the rng() % count-th
+// legal move. Before each step the position is appended to *seen, after each
+// move its coordinate text to *moves (either may be null). Returns the number
+// of moves played: fewer than `plies` when a position without legal moves is
+// reached (that position is appended to *seen too).
+inline int random_play(Board *b, int plies, std::mt19937 *rng,
+                       std::vector<std::string> *moves = nullptr,
+                       std::vector<Board> *seen = nullptr) {
+    for (int ply = 0; ply < plies; ply++) {
+        if (seen) seen->push_back(*b);
+        Move list[MAX_MOVES];
+        int n = gen_legal_moves(b, list);
+        if (n == 0) return ply;
+        const Move &m = list[(*rng)() % static_cast<unsigned>(n)];
+        if (moves) moves->push_back(move_text(m));
+        make_move(b, &m);
+    }
+    return plies;
+}
+
+// Returns the coordinate moves of a legal game of exactly `plies` random moves
+// from `start`, the same for the same seed, and leaves its final position in
+// *end. A game that reaches mate or stalemate early is drawn again from the
+// same generator.
+inline std::vector<std::string> random_game(const Board &start, int plies, unsigned seed,
+                                            Board *end) {
+    std::mt19937 rng(seed);
+    for (;;) {
+        Board b = start;
+        std::vector<std::string> moves;
+        if (random_play(&b, plies, &rng, &moves) == plies) {
+            *end = b;
+            return moves;
+        }
+    }
 }

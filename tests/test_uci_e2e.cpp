@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,6 @@
 #include "uci.h"
 
 namespace {
-const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-
 // Carries out one command line in this process; returns what it printed.
 std::string execute(const std::string &line, int *result = nullptr) {
     std::string copy = line;
@@ -41,24 +38,10 @@ Board start_position() {
     return b;
 }
 
-// A game of `plies` random legal moves that never runs out of moves.
+// A game of `plies` random legal moves from the start that never runs out of moves.
 std::vector<std::string> long_game(int plies) {
-    for (unsigned seed = 1;; seed++) {
-        std::mt19937 rng(seed);
-        Board b = start_position();
-        std::vector<std::string> moves;
-        while (static_cast<int>(moves.size()) < plies) {
-            Move list[MAX_MOVES];
-            int n = gen_legal_moves(&b, list);
-            if (n == 0) break;
-            Move m = list[rng() % n];
-            char text[6];
-            move_to_string(&m, text);
-            moves.push_back(text);
-            make_move(&b, &m);
-        }
-        if (static_cast<int>(moves.size()) == plies) return moves;
-    }
+    Board end;
+    return random_game(start_position(), plies, 1, &end);
 }
 
 std::string joined(const std::vector<std::string> &moves) {

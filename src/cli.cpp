@@ -1,0 +1,87 @@
+#include "cli.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench_positions.h"
+#include "board.h"
+#include "move.h"
+#include "perft.h"
+#include "search.h"
+
+namespace {
+constexpr int BENCH_DEFAULT_DEPTH = 7;
+
+int cli_perft(int argc, char **argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tarvolin perft \"<FEN>\" <depth>\n");
+        return 2;
+    }
+    Board b;
+    if (!board_load_fen_checked(&b, argv[2])) {
+        std::fprintf(stderr, "tarvolin: invalid FEN: %s\n", argv[2]);
+        return 2;
+    }
+    // As for "position fen": rights the pieces cannot have would let
+    // make/unmake create or change pieces.
+    board_drop_impossible_rights(&b);
+    char *end = nullptr;
+    errno = 0;
+    long depth = std::strtol(argv[3], &end, 10);
+    if (errno || end == argv[3] || *end || depth < 0 || depth > 64) {
+        std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[3]);
+        return 2;
+    }
+    perft_divide(&b, static_cast<int>(depth));
+    return 0;
+}
+
+int cli_bench(int argc, char **argv) {
+    int depth = BENCH_DEFAULT_DEPTH;
+    if (argc > 3) {
+        std::fprintf(stderr, "usage: tarvolin bench [depth]\n");
+        return 2;
+    }
+    if (argc == 3) {
+        char *end = nullptr;
+        errno = 0;
+        long d = std::strtol(argv[2], &end, 10);
+        if (errno || end == argv[2] || *end || d < 1 || d > 99) {
+            std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[2]);
+            return 2;
+        }
+        depth = static_cast<int>(d);
+    }
+    std::setbuf(stdout, nullptr);
+    uint64_t total = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
+        const char *fen = BENCH_POSITIONS[i];
+        Board b;
+        board_load_fen(&b, fen);
+        Move move;
+        uint64_t nodes = search_fixed_depth(&b, depth, &move);
+        char text[8] = "0000";
+        if (move.src != move.dst) move_to_string(&move, text);
+        std::printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
+                    static_cast<unsigned long long>(nodes), fen);
+        total += nodes;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double nps = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
+    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
+                static_cast<unsigned long long>(nps));
+    return 0;
+}
+} // namespace
+
+int cli_run(int argc, char **argv) {
+    if (argc < 2) return -1;
+    if (std::strcmp(argv[1], "perft") == 0) return cli_perft(argc, argv);
+    if (std::strcmp(argv[1], "bench") == 0) return cli_bench(argc, argv);
+    return -1;
+}

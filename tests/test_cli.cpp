@@ -1,0 +1,224 @@
+// The command-line extras, run as the engine process: `tarvolin perft` and
+// `tarvolin bench`.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_positions.h"
+#include "board.h"
+#include "engine_process.h"
+#include "gen.h"
+#include "move.h"
+#include "perft.h"
+#include "test_support.h"
+
+namespace {
+const char *const START = PERFT_POSITIONS[0].fen;
+
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+// Runs the engine with `args`, no input, standard output and error kept apart.
+ProcessRun run_engine(const std::vector<std::string> &args) {
+    ProcessRun run;
+    char out_name[] = "/tmp/tarvolin_cli_out_XXXXXX";
+    char err_name[] = "/tmp/tarvolin_cli_err_XXXXXX";
+    int out = mkstemp(out_name), err = mkstemp(err_name);
+    if (out < 0 || err < 0) return run;
+    unlink(out_name);
+    unlink(err_name);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(TARVOLIN_ENGINE));
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(TARVOLIN_ENGINE, argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    if (pid > 0) waitpid(pid, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
+}
+} // namespace
+
+TEST(PerftCommandLine, StartPositionDivide) {
+    ProcessRun run = run_engine({"perft", START, "3"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "a2a3: 380\nb2b3: 420\nc2c3: 420\nd2d3: 539\ne2e3: 599\nf2f3: 380\n"
+                       "g2g3: 420\nh2h3: 380\na2a4: 420\nb2b4: 421\nc2c4: 441\nd2d4: 560\n"
+                       "e2e4: 600\nf2f4: 401\ng2g4: 421\nh2h4: 420\nb1a3: 400\nb1c3: 440\n"
+                       "g1f3: 440\ng1h3: 400\n\nNodes searched: 8902\n");
+}
+
+TEST(PerftCommandLine, TotalsOfTheSixPositions) {
+    for (const PerftPosition &c : PERFT_POSITIONS) {
+        int depth = c.n - 1 < 3 ? c.n - 1 : 3;
+        ProcessRun run = run_engine({"perft", c.fen, std::to_string(depth)});
+        EXPECT_EQ(run.status, 0) << c.fen;
+        EXPECT_EQ(run.err, "") << c.fen;
+        std::vector<std::string> lines = split_lines(run.out);
+        ASSERT_GE(lines.size(), 2u) << c.fen;
+        EXPECT_EQ(lines.back(), "Nodes searched: " + std::to_string(c.expected[depth])) << c.fen;
+        EXPECT_EQ(lines[lines.size() - 2], "") << c.fen;
+        // One line per legal move, in generation order.
+        Board b = board_from(c.fen);
+        Move moves[MAX_MOVES];
+        int n = gen_legal_moves(&b, moves);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(n) + 2) << c.fen;
+        for (int i = 0; i < n; i++) {
+            char text[6];
+            move_to_string(&moves[i], text);
+            EXPECT_EQ(lines[i].substr(0, lines[i].find(':')), text) << c.fen;
+        }
+    }
+    // Depth 0 is the position itself.
+    ProcessRun zero = run_engine({"perft", START, "0"});
+    EXPECT_EQ(zero.status, 0);
+    EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
+}
+
+// Rights the pieces cannot have (an en-passant square holding a pawn, castling
+// without the rook) are dropped, as "position fen" drops them: without that,
+// make/unmake would turn pieces into others and the counts would be nonsense.
+TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
+    struct Case {
+        const char *odd, *plain;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - d5 0 1", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+    };
+    for (const Case &c : cases) {
+        ProcessRun odd = run_engine({"perft", c.odd, "3"});
+        ProcessRun plain = run_engine({"perft", c.plain, "3"});
+        EXPECT_EQ(odd.status, 0) << c.odd;
+        EXPECT_EQ(odd.out, plain.out) << c.odd;
+    }
+}
+
+TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"perft"},
+        {"perft", START},
+        {"perft", START, "3", "4"},
+        {"perft", "not a fen", "3"},
+        {"perft", "", "3"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "2"},
+        {"perft", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQxq - 0 1", "2"},
+        {"perft", START, "abc"},
+        {"perft", START, "-1"},
+        {"perft", START, "3x"},
+        {"perft", START, ""},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::string label;
+        for (const std::string &a : args) label += "[" + a + "]";
+        ProcessRun run = run_engine(args);
+        EXPECT_EQ(run.status, 2) << label;
+        EXPECT_EQ(run.out, "") << label;
+        ASSERT_FALSE(run.err.empty()) << label;
+        EXPECT_EQ(run.err.back(), '\n') << label;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label; // one line
+    }
+}
+
+TEST(BenchCommandLine, Signature) {
+    // The total node count of the bench: it changes only when the search's
+    // behaviour or the bench list changes (the README tells how to update it).
+    const char *args[] = {"bench", nullptr};
+    int status = -5;
+    std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
+    std::vector<std::string> lines = split_lines(out);
+    ASSERT_GE(lines.size(), 25u) << out;
+    unsigned long long nodes = 0, nps = 0;
+    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
+        << lines.back();
+    EXPECT_EQ(nodes, 10365013ull);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT) + 1);
+    EXPECT_EQ(status, 0);
+    // One line per listed position, in list order, whose counts add up to the total.
+    unsigned long long sum = 0;
+    for (int i = 0; i < BENCH_POSITION_COUNT && i + 1 < static_cast<int>(lines.size()); i++) {
+        int index = 0;
+        char move[8] = {0};
+        unsigned long long count = 0;
+        int fen_at = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "position %d: bestmove %7s nodes %llu %n", &index,
+                              move, &count, &fen_at),
+                  3)
+            << lines[i];
+        EXPECT_EQ(index, i + 1) << lines[i];
+        EXPECT_EQ(lines[i].substr(static_cast<size_t>(fen_at)), BENCH_POSITIONS[i]) << lines[i];
+        // A legal move, or the null move where there is none.
+        Board b = board_from(BENCH_POSITIONS[i]);
+        Move m;
+        int ok =
+            std::string(move) == "0000" ? !has_legal_moves(&b) : move_parse_legal(&b, move, &m);
+        EXPECT_TRUE(ok) << lines[i];
+        sum += count;
+    }
+    EXPECT_EQ(sum, nodes);
+}
+
+TEST(BenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"bench", "0"},  {"bench", "100"}, {"bench", "-1"},     {"bench", "abc"},
+        {"bench", "3x"}, {"bench", ""},    {"bench", "3", "4"},
+    };
+    for (const std::vector<std::string> &args : cases) {
+        std::string label;
+        for (const std::string &a : args) label += "[" + a + "]";
+        ProcessRun run = run_engine(args);
+        EXPECT_EQ(run.status, 2) << label;
+        EXPECT_EQ(run.out, "") << label;
+        ASSERT_FALSE(run.err.empty()) << label;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label; // one line
+    }
+}
+
+TEST(CommandLine, ErrorTexts) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *err;
+    };
+    const Case cases[] = {
+        {{"perft"}, "usage: tarvolin perft \"<FEN>\" <depth>\n"},
+        {{"perft", "not a fen", "3"}, "tarvolin: invalid FEN: not a fen\n"},
+        {{"perft", START, "65"}, "tarvolin: invalid depth: 65\n"},
+        {{"bench", "1", "2"}, "usage: tarvolin bench [depth]\n"},
+        {{"bench", "0"}, "tarvolin: invalid depth: 0\n"},
+    };
+    for (const Case &c : cases) {
+        ProcessRun run = run_engine(c.args);
+        EXPECT_EQ(run.status, 2) << c.err;
+        EXPECT_EQ(run.err, c.err);
+    }
+}
