@@ -6,7 +6,7 @@
 #include "board.h"
 #include "move.h"
 #include "search.h"
-#include "uci.h"
+#include "session.h"
 
 void bk_load(Board *loaded, const char *fen) {
     board_load_fen(loaded, fen);
@@ -50,7 +50,7 @@ void bk_tests() {
     const int rows = TEST_COUNT;
 #endif
     for (int i = 0; i < rows; i++) {
-        if (uci_quit.load()) return;
+        if (session_quit.load()) return;
         passed += bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid);
         std::printf("%4d of %d tests passed.\r", passed, i + 1);
     }

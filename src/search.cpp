@@ -12,53 +12,16 @@
 #include "book.h"
 #include "eval.h"
 #include "move.h"
+#include "session.h"
 #include "util.h"
 
-std::atomic<Search *> search_running{nullptr};
-
 namespace {
-// Guards search_running together with the stop requests that arrive before
-// their search has begun, so a request can never fall between the two.
-std::mutex running_mutex;
-Search *armed_record = nullptr; // the next search of this record begins stopped
-int armed_value = 0;
-int armed_all = 0;                  // every later search begins stopped with this value (quit)
-Search *unlimited_record = nullptr; // its searches without a time limit stop
-
 // The timer of the running search; there is at most one, since searches
 // never overlap, and it is retired before its search returns.
 std::mutex timer_mutex;
 std::condition_variable timer_cv;
 bool timer_retired = false;
 std::chrono::steady_clock::time_point timer_deadline; // when the timer fires
-
-// A search that only "stop" can end: no time, depth or node limit.
-int unlimited(const Search *search) {
-    return search->duration <= 0 && search->depth_limit <= 0 && search->node_limit == 0;
-}
-
-// Raises the flag to `value` unless it already holds a stronger request.
-void raise_stop(Search *search, int value) {
-    int old = search->stop.load();
-    while (old < value && !search->stop.compare_exchange_weak(old, value)) {}
-}
-
-void search_begin(Search *search) {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    search->stop = 0;
-    if (armed_record == search) {
-        search->stop = armed_value;
-        armed_record = nullptr;
-    }
-    if (armed_all) search->stop = armed_all;
-    if (unlimited_record == search && unlimited(search)) raise_stop(search, SEARCH_STOP);
-    search_running = search;
-}
-
-void search_end() {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    search_running = nullptr;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -96,7 +59,7 @@ void pause_second(const Search *search, Clock::time_point start, Clock::time_poi
 // (which then raises the flag, as the timer would).
 inline int stopped(Search *search) {
     if (search->node_limit && search->nodes >= search->node_limit)
-        raise_stop(search, SEARCH_TIMEOUT);
+        search_raise_stop(search, SEARCH_TIMEOUT);
     return search->stop.load(std::memory_order_relaxed);
 }
 
@@ -506,7 +469,7 @@ void print_pv(Search *search, Board *board, int n) {
 int thread_func(Search *search) {
     std::unique_lock<std::mutex> lock(timer_mutex);
     if (!timer_cv.wait_until(lock, timer_deadline, [] { return timer_retired; }))
-        raise_stop(search, SEARCH_TIMEOUT);
+        search_raise_stop(search, SEARCH_TIMEOUT);
     return 0;
 }
 
@@ -522,46 +485,22 @@ double search_deadline(double limit) {
     return limit - std::min(0.020, limit / 10);
 }
 
-int search_request_stop(Search *target, int value, int arm) {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    if (arm && !target && value > armed_all) armed_all = value;
-    Search *running = search_running.load();
-    if (running && (!target || running == target)) {
-        raise_stop(running, value);
-        return 1;
-    }
-    if (arm && target) {
-        armed_record = target;
-        armed_value = value;
-    }
-    return 0;
+void search_raise_stop(Search *search, int value) {
+    int old = search->stop.load();
+    while (old < value && !search->stop.compare_exchange_weak(old, value)) {}
 }
 
-void search_stop_next(Search *target, int value) {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    armed_record = target;
-    armed_value = value;
-}
-
-void search_disarm(Search *target) {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    if (armed_record == target) armed_record = nullptr;
-}
-
-void search_stop_unlimited(Search *target) {
-    std::lock_guard<std::mutex> guard(running_mutex);
-    unlimited_record = target;
-    Search *running = search_running.load();
-    if (running == target && running->duration <= 0) raise_stop(running, SEARCH_STOP);
+int search_is_unlimited(const Search *search) {
+    return search->duration <= 0 && search->depth_limit <= 0 && search->node_limit == 0;
 }
 
 void do_search(Search *search, Board *board) {
     Clock::time_point wall_start = Clock::now();
-    search_begin(search);
+    session_search_begins(search);
     if (search->use_book && book_move(board, &search->move)) {
         pause_second(search, wall_start, wall_start);
         print_bestmove(&search->move);
-        search_end();
+        session_search_ends();
         return;
     }
 
@@ -594,7 +533,7 @@ void do_search(Search *search, Board *board) {
         first_legal_root_move(search, board, &search->move);
     if (search->uci) print_bestmove(has_move ? &search->move : nullptr);
     tables_close(search, &spare);
-    search_end();
+    session_search_ends();
 }
 
 uint64_t search_fixed_depth(Board *board, int depth, Move *move) {

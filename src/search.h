@@ -34,26 +34,12 @@ int search_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo);
 // answer reaches the caller inside the limit.
 double search_deadline(double limit);
 
-// The record of the search in progress (null when none), set by do_search
-// for its whole duration: the input reader stops it for "stop" and "quit".
-extern std::atomic<Search *> search_running;
+// Raises the stop flag of `search` to `value` unless it already holds a
+// stronger request (any thread may call it).
+void search_raise_stop(Search *search, int value);
 
-// Raises the stop flag of the search in progress to `value` when that search
-// runs on `target` (on any record when target is null); returns 1 then.
-// With `arm` and a record, a request that finds no matching search waits for
-// the next search of `target` to begin, which then starts stopped; returns 0.
-// With `arm` and a null target, every later search also starts stopped
-// (quit), whether or not one was running.
-int search_request_stop(Search *target, int value, int arm);
-// Arms a stop for the next search of `target` only, leaving a running one
-// alone (a "stop" meant for a "go" that still waits behind it).
-void search_stop_next(Search *target, int value);
-// Drops a request armed for `target` whose search will not come after all.
-void search_disarm(Search *target);
-// From now on a search of `target` without a time limit ends at once: the one
-// running is stopped, later ones begin stopped (end of input: no "stop" can
-// come any more, and such a search would never end by itself).
-void search_stop_unlimited(Search *target);
+// Returns 1 when only a stop can end `search`: no time, depth or node limit.
+int search_is_unlimited(const Search *search);
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).

@@ -1,29 +1,21 @@
+#include "uci.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <pthread.h>
 #include <string>
-#include <utility>
 
 #include "bk.h"
 #include "move.h"
 #include "perft.h"
 #include "search.h"
+#include "session.h"
 #include "util.h"
-// After the others: its global `board` would shadow their parameters of
-// that name (move.h has inline functions).
-#include "uci.h"
 
 Board board;
 Search search;
-std::atomic<int> uci_quit{0};
 
 namespace {
 // Plays the coordinate moves of `text` on the game position, each checked
@@ -38,126 +30,6 @@ void play_moves(char *text) {
     }
 }
 
-int read_line(std::string *line) {
-    line->clear();
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') line->push_back(static_cast<char>(c));
-    return c != EOF || !line->empty();
-}
-
-// Whether a command line starts a search or a self-test, by the same tests
-// as uci_execute: while one runs or waits, "isready" need not wait for it.
-int is_search_command(char *command) {
-    int n = 0;
-    return starts_with(command, "go") || std::strcmp(command, "bk") == 0 ||
-           std::strcmp(command, "perft") == 0 || std::sscanf(command, "test %d", &n) == 1;
-}
-
-// A line waiting for the command loop.
-struct QueuedLine {
-    uint64_t seq;
-    std::string text;
-    int search; // a search or self-test command
-    int ready;  // "isready" lines read after it, answered when it begins
-};
-
-// The input reader: a thread of its own reads whole lines and hands them to
-// the command loop in order. Lines that must reach a running command are
-// acted on as they arrive: "isready" is answered, "stop" and "quit" stop the
-// search. Everything below is guarded by `mutex`.
-struct LineQueue {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<QueuedLine> lines;
-    int running = 0;            // the reader thread was started
-    int closed = 0;             // end of input, or "quit" was read
-    uint64_t read_seq = 0;      // sequence number of the last line read
-    uint64_t done_seq = 0;      // sequence number of the last line carried out
-    uint64_t last_go_seq = 0;   // the last "go" line read
-    uint64_t armed_go_seq = 0;  // a "stop" waits for the search of this "go"
-    uint64_t executing_seq = 0; // the line being carried out
-    int executing_search = 0;   // the line being carried out is a search command
-};
-LineQueue queue;
-
-// Handles one line read from the input; returns 0 when reading must end.
-int reader_accept(std::string &line) {
-    std::string copy = line;
-    char *command = strip(copy.data());
-    std::lock_guard<std::mutex> guard(queue.mutex);
-    uint64_t seq = ++queue.read_seq;
-    if (std::strcmp(command, "isready") == 0 && !queue.executing_search) {
-        // A search waiting ahead: the answer goes out as that search begins,
-        // after the lines before it and without waiting for its end.
-        for (QueuedLine &ahead : queue.lines) {
-            if (ahead.search) {
-                ahead.ready++;
-                return 1;
-            }
-        }
-    }
-    if (std::strcmp(command, "isready") == 0 && queue.executing_search) {
-        std::printf("readyok\n");
-        if (!std::ferror(stdout)) return 1;
-        // Nobody reads our output any more: end as on "quit".
-        uci_quit = 1;
-        search_request_stop(nullptr, SEARCH_QUIT, 1);
-        queue.closed = 1;
-        queue.ready.notify_one();
-        return 0;
-    }
-    if (std::strcmp(command, "stop") == 0 && queue.last_go_seq > queue.done_seq) {
-        // The stop belongs to the last "go". When that line is being carried
-        // out, its search is the one running or the next to begin; when it
-        // still waits, a search running now is an earlier one's.
-        if (queue.executing_seq == queue.last_go_seq) {
-            if (!search_request_stop(&search, SEARCH_STOP, 1))
-                queue.armed_go_seq = queue.last_go_seq;
-        } else {
-            search_stop_next(&search, SEARCH_STOP);
-            queue.armed_go_seq = queue.last_go_seq;
-        }
-        return 1;
-    }
-    if (std::strcmp(command, "quit") == 0) {
-        // Every search still running or to come before the quit ends at once;
-        // the lines before it are still carried out, then the loop ends.
-        uci_quit = 1;
-        search_request_stop(nullptr, SEARCH_QUIT, 1);
-        queue.lines.push_back(QueuedLine{seq, line, 0, 0});
-        queue.closed = 1;
-        queue.ready.notify_one();
-        return 0;
-    }
-    if (starts_with(command, "go")) queue.last_go_seq = seq;
-    int search_line = is_search_command(command);
-    queue.lines.push_back(QueuedLine{seq, std::move(line), search_line, 0});
-    queue.ready.notify_one();
-    return 1;
-}
-
-void *reader_main(void *) {
-    std::string line;
-    while (read_line(&line)) {
-        if (!reader_accept(line)) return nullptr;
-    }
-    // No "stop" can come any more: a "go" without a time limit would never end.
-    search_stop_unlimited(&search);
-    std::lock_guard<std::mutex> guard(queue.mutex);
-    queue.closed = 1;
-    queue.ready.notify_one();
-    return nullptr;
-}
-
-// Starts the reader thread; returns 1 when it runs.
-int reader_start() {
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, reader_main, nullptr) != 0) return 0;
-    pthread_detach(thread);
-    std::lock_guard<std::mutex> guard(queue.mutex);
-    queue.running = 1;
-    return 1;
-}
 } // namespace
 
 void handle_uci() {
@@ -312,34 +184,9 @@ int uci_execute(char *line) {
 
 int parse_line() {
     std::string line;
-    uint64_t seq = 0;
-    {
-        std::unique_lock<std::mutex> lock(queue.mutex);
-        if (queue.running) {
-            queue.ready.wait(lock, [] { return !queue.lines.empty() || queue.closed; });
-            if (queue.lines.empty()) return 0; // end of input: like "quit"
-            QueuedLine &next = queue.lines.front();
-            seq = next.seq;
-            queue.executing_seq = seq;
-            line = std::move(next.text);
-            queue.executing_search = next.search;
-            for (int i = 0; i < next.ready; i++) std::printf("readyok\n");
-            queue.lines.pop_front();
-        }
-    }
-    if (!seq && !read_line(&line)) return 0; // no reader thread: read here
+    if (!session_next_line(&line)) return 0;
     int go_on = uci_execute(line.data());
-    if (seq) {
-        std::lock_guard<std::mutex> guard(queue.mutex);
-        queue.done_seq = seq;
-        queue.executing_search = 0;
-        if (queue.armed_go_seq && queue.armed_go_seq <= seq) {
-            // The "go" that a "stop" waited for is over without a search
-            // ("go ponder"): the request must not reach a later one.
-            search_disarm(&search);
-            queue.armed_go_seq = 0;
-        }
-    }
+    session_line_done();
     return go_on;
 }
 
@@ -349,9 +196,7 @@ int uci_main() {
     // a line; a failed write ends the loop instead, as "quit" would.
     std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
-    // Without the reader thread the loop reads the input itself, and lines
-    // sent during a search wait until it has ended.
-    reader_start();
+    session_start(&search);
     while (parse_line()) {
         // Nobody reads our output any more: end now. The input reader may
         // still be in the middle of a line, so the process ends without

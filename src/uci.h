@@ -9,9 +9,6 @@
 
 extern Board board;
 extern Search search;
-// Set once "quit" has been read; long-running commands (the self-tests)
-// check it and return early so the process can end.
-extern std::atomic<int> uci_quit;
 
 // Runs the command loop on standard input until "quit" or end of input;
 // returns the exit status (0).

@@ -21,6 +21,7 @@
 #include "engine_process.h"
 #include "move.h"
 #include "search.h"
+#include "session.h"
 #include "uci.h"
 
 namespace {
@@ -342,7 +343,7 @@ TEST_F(BkKeepsGameState, TestPositionSearchesItsOwnRecord) {
         // while the search certainly runs, and never looks at the record again.
         std::thread stopper([] {
             Search *running;
-            while (!(running = search_running.load()))
+            while (!(running = session_running_search()))
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             running->stop = 1;

@@ -9,7 +9,6 @@
 #include "move.h"
 #include "search.h"
 #include "test_support.h"
-// Last: the loop's global `board` would shadow the parameters above.
 #include "uci.h"
 
 namespace {
