@@ -246,6 +246,28 @@ TEST_F(Engine, StopCutsThePausesShort) {
     }
 }
 
+TEST_F(Engine, WhatGuisSendIsReadAsMeant) {
+    // An upper-case promotion letter, and an empty move list after a game:
+    // the answer must be a move of the side the GUI expects to move.
+    const std::string promoted = "Q2qkbnr/2pppppp/2n5/8/8/8/1PPPPPPP/RNBQKBNR b KQk -";
+    struct Case {
+        const char *position;
+        std::string fen_after;
+    };
+    const Case cases[] = {
+        {"position startpos moves a2a4 b7b5 a4b5 a7a6 b5a6 c8b7 a6b7 b8c6 b7a8Q", promoted},
+        {"position startpos moves", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+    };
+    for (const Case &c : cases) {
+        send("position startpos moves e2e4 e7e5 g1f3"); // a previous game, Black to move
+        send(c.position);
+        send("go depth 2");
+        std::vector<std::string> lines = until_bestmove();
+        EXPECT_EQ(legal_bestmove(lines.back(), c.fen_after.c_str()), 1)
+            << c.position << ": " << lines.back();
+    }
+}
+
 TEST_F(Engine, QuitDuringASearchExitsAtOnce) {
     send(std::string("position fen ") + MIDDLEGAME);
     send("go infinite");
