@@ -253,19 +253,22 @@ void board_to_fen(const Board *board, char *text) {
 }
 
 int board_is_consistent(const Board *board) {
+    // The fields that nothing else is derived from must hold values of their kind.
+    if (board->color != WHITE && board->color != BLACK) return 0;
+    if (board->castle < 0 || board->castle > CASTLE_ALL) return 0;
+    if (std::popcount(board->ep) > 1) return 0;
     Board fresh;
     board_clear(&fresh);
     for (int sq = 0; sq < 64; sq++) {
         int piece = board->squares[sq];
-        if (piece != EMPTY && ((piece & 0x0F) < PAWN || (piece & 0x0F) > KING || (piece & ~0x1F)))
-            return 0;
+        if (!board_detail::valid_code(piece)) return 0;
         board_set(&fresh, sq, piece);
     }
     fresh.color = board->color;
     fresh.castle = board->castle;
     fresh.ep = board->ep;
     if (board->color) board_xor_keys(&fresh, HASH_COLOR);
-    board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle & 15]);
+    board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
     board_xor_keys(&fresh, board_ep_key(board));
     return board_equal(&fresh, board);
 }

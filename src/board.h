@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "check.h"
+
 using bb_t = uint64_t;
 
 // Piece kinds (bits 0..3) and colours (bit 4); a piece is colour | kind.
@@ -133,6 +135,12 @@ constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
 }
 inline constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
 
+// Returns 1 for EMPTY and the twelve piece codes, the only codes a square holds.
+inline bool valid_code(int piece) {
+    return piece == EMPTY ||
+           ((piece & ~0x1F) == 0 && (piece & 0x0F) >= PAWN && (piece & 0x0F) <= KING);
+}
+
 // The two keys of a position while a move changes it: the move gathers its
 // terms here and writes the board's keys once.
 struct Keys {
@@ -153,6 +161,7 @@ inline void xor_piece_key(Keys *k, int piece, uint64_t key) {
 // directions. A caller that knows the colour at compile time gets its fields
 // picked at compile time.
 inline void toggle(Board *b, Keys *k, int square, int piece, int sign, int side) {
+    CHECK(square >= 0 && square < 64 && piece != EMPTY && valid_code(piece) && side == piece >> 4);
     bb_t bit = 1ULL << square;
     b->all ^= bit;
     b->*SIDE_PIECES[side] ^= bit;
@@ -165,6 +174,8 @@ inline void toggle(Board *b, Keys *k, int square, int piece, int sign, int side)
 // Moves `piece` (not EMPTY, of colour `side`) from `from` to the empty square
 // `to`: one update for both squares, in every field, the keys going to `k`.
 inline void shift(Board *b, Keys *k, int from, int to, int piece, int side) {
+    CHECK(from >= 0 && from < 64 && to >= 0 && to < 64 && from != to && side == piece >> 4);
+    CHECK(b->squares[from] == piece && b->squares[to] == EMPTY && piece != EMPTY);
     bb_t bits = (1ULL << from) | (1ULL << to);
     b->squares[from] = EMPTY;
     b->squares[to] = piece;
@@ -177,6 +188,7 @@ inline void shift(Board *b, Keys *k, int from, int to, int piece, int side) {
 
 // board_set with the keys going to `k`.
 inline void set(Board *b, Keys *k, int square, int piece) {
+    CHECK(square >= 0 && square < 64 && valid_code(piece));
     int old = b->squares[square];
     b->squares[square] = piece;
     if (old != EMPTY) toggle(b, k, square, old, -1, old >> 4);
@@ -203,6 +215,7 @@ inline uint64_t board_ep_key(const Board *b) {
 
 // Returns the castling and en-passant terms of the keys together.
 inline uint64_t board_state_key(const Board *b) {
+    CHECK(b->castle >= 0 && b->castle <= CASTLE_ALL);
     return HASH_CASTLE[b->castle] ^ board_ep_key(b);
 }
 

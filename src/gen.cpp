@@ -53,7 +53,7 @@ inline Move *emit_targets(Move *m, int src, bb_t targets) {
 
 template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
     if constexpr (KIND == KNIGHT)
-        return BB_KNIGHT[sq];
+        return bb_knight(sq);
     else if constexpr (KIND == BISHOP)
         return bb_bishop(sq, occ);
     else if constexpr (KIND == ROOK)
@@ -61,7 +61,7 @@ template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
     else if constexpr (KIND == QUEEN)
         return bb_queen(sq, occ);
     else
-        return BB_KING[sq];
+        return bb_king(sq);
 }
 
 template <int KIND> inline Move *emit_piece(Move *m, bb_t sources, bb_t targets, bb_t occ) {
@@ -137,8 +137,8 @@ template <int THEM> inline bb_t attackers(const Board *b, int sq, bb_t occ) {
     bb_t pawn_from = US == WHITE ? ((bit << 7) & NOT_H_FILE_UP) | ((bit << 9) & NOT_A_FILE_UP)
                                  : ((bit >> 7) & NOT_A_FILE_DOWN) | ((bit >> 9) & NOT_H_FILE_DOWN);
     bb_t q = pieces<THEM>(b, QUEEN);
-    return (pawn_from & pieces<THEM>(b, PAWN)) | (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) |
-           (BB_KING[sq] & pieces<THEM>(b, KING)) |
+    return (pawn_from & pieces<THEM>(b, PAWN)) | (bb_knight(sq) & pieces<THEM>(b, KNIGHT)) |
+           (bb_king(sq) & pieces<THEM>(b, KING)) |
            (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) |
            (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q));
 }
@@ -397,7 +397,7 @@ template <int US> inline bb_t evasion_squares(const Board *b, int ksq, bb_t occ)
     bb_t checkers = attackers<US ^ BLACK>(b, ksq, occ);
     if (!checkers) return ~0ULL;
     if (checkers & (checkers - 1)) return 0;
-    return checkers | BB_BETWEEN[ksq][std::countr_zero(checkers)];
+    return checkers | bb_between(ksq, std::countr_zero(checkers));
 }
 
 // Our lone pieces between the king and an enemy slider on its line.
@@ -408,7 +408,7 @@ template <int US> inline bb_t pinned_pieces(const Board *b, const KingFrame &f) 
                    (bb_bishop(f.ksq, f.theirs) & (pieces<THEM>(b, BISHOP) | queens));
     bb_t pinned = 0;
     for (; snipers; snipers &= snipers - 1) {
-        bb_t between = BB_BETWEEN[f.ksq][std::countr_zero(snipers)] & f.occ;
+        bb_t between = bb_between(f.ksq, std::countr_zero(snipers)) & f.occ;
         if (between && !(between & (between - 1)) && (between & f.ours)) pinned |= between;
     }
     return pinned;
@@ -432,12 +432,12 @@ template <int US> inline int count_piece_moves(const Board *b, const KingFrame &
     const bb_t targets = ~f.ours & f.evasion;
     int count = 0;
     for (bb_t n = pieces<US>(b, KNIGHT) & ~f.pinned; n; n &= n - 1)
-        count += std::popcount(BB_KNIGHT[std::countr_zero(n)] & targets);
+        count += std::popcount(bb_knight(std::countr_zero(n)) & targets);
     auto sliders = [&](bb_t set, auto attacks) {
         for (; set; set &= set - 1) {
             int src = std::countr_zero(set);
             bb_t t = attacks(src) & targets;
-            if (f.pinned & (1ULL << src)) t &= BB_LINE[f.ksq][src];
+            if (f.pinned & (1ULL << src)) t &= bb_line(f.ksq, src);
             count += std::popcount(t);
         }
     };
@@ -477,7 +477,7 @@ template <int US> inline int count_pawn_moves(const Board *b, const KingFrame &f
     pawn_target_sets<US>(pawns & ~f.pinned, f, [&](bb_t t) { add(t & f.evasion); });
     for (bb_t p = pawns & f.pinned; p; p &= p - 1) {
         int src = std::countr_zero(p);
-        bb_t keep = BB_LINE[f.ksq][src] & f.evasion;
+        bb_t keep = bb_line(f.ksq, src) & f.evasion;
         pawn_target_sets<US>(1ULL << src, f, [&](bb_t t) { add(t & keep); });
     }
     return count;
@@ -487,7 +487,7 @@ template <int US> inline int count_pawn_moves(const Board *b, const KingFrame &f
 template <int US> inline int count_king_steps(const Board *b, const KingFrame &f) {
     bb_t without_king = f.occ ^ (1ULL << f.ksq);
     int count = 0;
-    for (bb_t t = BB_KING[f.ksq] & ~f.ours; t; t &= t - 1)
+    for (bb_t t = bb_king(f.ksq) & ~f.ours; t; t &= t - 1)
         count += !attackers<US ^ BLACK>(b, std::countr_zero(t), without_king);
     return count;
 }

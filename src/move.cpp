@@ -114,6 +114,7 @@ inline void take_back_rules(Board *board, Keys *keys, int piece, int src, int ds
 template <int US> void play(Board *board, const Move *move, Undo *undo) {
     constexpr int THEM = US ^ BLACK, OURS = US >> 4, THEIRS = THEM >> 4;
     const int src = move->src, dst = move->dst;
+    CHECK(src < 64 && dst < 64);
     const int piece = board->squares[src], capture = board->squares[dst];
     undo->piece = static_cast<uint8_t>(piece);
     undo->capture = static_cast<uint8_t>(capture);
@@ -143,12 +144,14 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
     const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
     board->hash = keys.hash ^ state;
     board->pawn_hash = keys.pawn_hash ^ state;
+    CHECK(board_is_consistent(board));
 }
 
 // Takes back what play<US> did, in reverse: US is the side that moved.
 template <int US> void unplay(Board *board, const Move *move, const Undo *undo) {
     constexpr int THEM = US ^ BLACK, OURS = US >> 4, THEIRS = THEM >> 4;
     const int src = move->src, dst = move->dst;
+    CHECK(src < 64 && dst < 64);
     const int piece = undo->piece, capture = undo->capture;
     const uint64_t old_state = board_state_key(board);
     Keys keys = {board->hash, board->pawn_hash};
@@ -174,6 +177,7 @@ template <int US> void unplay(Board *board, const Move *move, const Undo *undo) 
     const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
     board->hash = keys.hash ^ state;
     board->pawn_hash = keys.pawn_hash ^ state;
+    CHECK(board_is_consistent(board));
 }
 } // namespace
 
@@ -202,6 +206,7 @@ void do_null_move(Board *board, Undo *undo) {
     board->ep = 0;
     board->color ^= BLACK;
     board_xor_keys(board, old_state ^ HASH_COLOR ^ board_state_key(board));
+    CHECK(board_is_consistent(board));
 }
 
 void undo_null_move(Board *board, const Undo *undo) {
@@ -209,6 +214,7 @@ void undo_null_move(Board *board, const Undo *undo) {
     board->color ^= BLACK;
     board->ep = undo->ep;
     board_xor_keys(board, old_state ^ HASH_COLOR ^ board_state_key(board));
+    CHECK(board_is_consistent(board));
 }
 
 void move_to_string(const Move *move, char *text) {

@@ -31,6 +31,7 @@ void undo_null_move(Board *board, const Undo *undo);
 // a new en-passant square and a castling rook are left out, so those moves
 // get a wrong guess. Reads the board only; for prefetching table slots.
 inline void move_child_keys(const Board *b, const Move *m, uint64_t *hash, uint64_t *pawn_hash) {
+    CHECK(m->src < 64 && m->dst < 64 && m->promotion <= QUEEN);
     const int p = b->squares[m->src], c = b->squares[m->dst];
     const int q = m->promotion ? (m->promotion | b->color) : p;
     const uint64_t state = HASH_COLOR ^ board_ep_key(b);
@@ -70,6 +71,7 @@ int parse_pgn(Board *board, const char *text);
 // a capture, the captured piece's value and piece-square value on dst.
 // Example: e2e4 from the starting position scores 20 - (-20) = 40.
 inline int score_move(const Board *b, const Move *m) {
+    CHECK(m->src < 64 && m->dst < 64);
     int p = b->squares[m->src];
     int c = b->squares[m->dst];
     // Rows of codes that are no piece (EMPTY) hold zeros, as does MATERIAL[0].

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <sys/mman.h>
 
+#include "check.h"
+
 namespace {
 // Beyond 2^30 slots the slot count would overflow the 32-bit size field; such
 // a table is refused like one the system cannot provide.
@@ -49,6 +51,15 @@ template <typename T> int alloc_slots(T **entries, int32_t *size, int32_t *mask,
     return 1;
 }
 
+// The slot of `key`: the low bits pick it, so it is in range whenever the
+// table is allocated and its mask is its size less one.
+template <typename T> T *slot(T *entries, int32_t size, int32_t mask, uint64_t key) {
+    CHECK(entries != nullptr && size > 0 && mask == size - 1);
+    const uint64_t index = key & static_cast<uint64_t>(mask);
+    CHECK(index < static_cast<uint64_t>(size));
+    return &entries[index];
+}
+
 template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask) {
     if (*entries) munmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
     *entries = nullptr;
@@ -66,7 +77,7 @@ void table_free(Table *table) {
 }
 
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    const Entry *e = slot(table->entries, table->size, table->mask, key);
     if (e->key != key || e->depth < depth) return 0;
     int s = e->score;
     switch (e->flag) {
@@ -84,8 +95,9 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
 }
 
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = slot(table->entries, table->size, table->mask, key);
     if (depth < e->depth) return;
+    CHECK(depth <= 255); // the guard above keeps negative depths out
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
     e->score = score;
@@ -93,13 +105,14 @@ void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
 }
 
 const Move *table_get_move(const Table *table, uint64_t key) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    const Entry *e = slot(table->entries, table->size, table->mask, key);
     return e->key == key ? &e->move : nullptr;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = slot(table->entries, table->size, table->mask, key);
     if (depth < e->depth) return;
+    CHECK(depth <= 255 && move->src < 64 && move->dst < 64);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
     e->move = *move;
@@ -115,14 +128,14 @@ void pawn_table_free(PawnTable *pawn_table) {
 }
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
-    const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    const PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
     if (e->key != key) return 0;
     *value = e->value;
     return 1;
 }
 
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
-    PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
     e->key = key;
     e->value = value;
 }
