@@ -2,6 +2,8 @@
 // Attack tables: knight and king sets, magic-bitboard slider lookups, the ray
 // walk they are built from, and bb_init, which also draws the hash keys.
 
+#include <iterator>
+
 #include "board.h"
 
 extern bb_t BB_KNIGHT[64];
@@ -24,19 +26,49 @@ extern bb_t BB_LINE[64][64];
 // Returns the squares a rook on `sq` attacks over occupancy `occ` (each ray
 // up to and including its first occupied square).
 inline bb_t bb_rook(int sq, bb_t occ) {
-    return ATTACK_ROOK[OFFSET_ROOK[sq] +
-                       (((occ & BB_ROOK_6[sq]) * MAGIC_ROOK[sq]) >> SHIFT_ROOK[sq])];
+    CHECK(sq >= 0 && sq < 64);
+    const uint64_t index = static_cast<uint64_t>(OFFSET_ROOK[sq]) +
+                           (((occ & BB_ROOK_6[sq]) * MAGIC_ROOK[sq]) >> SHIFT_ROOK[sq]);
+    CHECK(index < std::size(ATTACK_ROOK));
+    return ATTACK_ROOK[index];
 }
 
 // Returns the squares a bishop on `sq` attacks over occupancy `occ`.
 inline bb_t bb_bishop(int sq, bb_t occ) {
-    return ATTACK_BISHOP[OFFSET_BISHOP[sq] +
-                         (((occ & BB_BISHOP_6[sq]) * MAGIC_BISHOP[sq]) >> SHIFT_BISHOP[sq])];
+    CHECK(sq >= 0 && sq < 64);
+    const uint64_t index = static_cast<uint64_t>(OFFSET_BISHOP[sq]) +
+                           (((occ & BB_BISHOP_6[sq]) * MAGIC_BISHOP[sq]) >> SHIFT_BISHOP[sq]);
+    CHECK(index < std::size(ATTACK_BISHOP));
+    return ATTACK_BISHOP[index];
 }
 
 // Returns the union of the rook and bishop attacks from `sq`.
 inline bb_t bb_queen(int sq, bb_t occ) {
     return bb_rook(sq, occ) | bb_bishop(sq, occ);
+}
+
+// Returns the squares a knight on `sq` attacks.
+inline bb_t bb_knight(int sq) {
+    CHECK(sq >= 0 && sq < 64);
+    return BB_KNIGHT[sq];
+}
+
+// Returns the squares a king on `sq` attacks.
+inline bb_t bb_king(int sq) {
+    CHECK(sq >= 0 && sq < 64);
+    return BB_KING[sq];
+}
+
+// Returns BB_BETWEEN[a][b]: the squares strictly between a and b on their line.
+inline bb_t bb_between(int a, int b) {
+    CHECK(a >= 0 && a < 64 && b >= 0 && b < 64);
+    return BB_BETWEEN[a][b];
+}
+
+// Returns BB_LINE[a][b]: the whole line through a and b.
+inline bb_t bb_line(int a, int b) {
+    CHECK(a >= 0 && a < 64 && b >= 0 && b < 64);
+    return BB_LINE[a][b];
 }
 
 // Writes the set squares of `bb` into `squares` in ascending order; returns their count.

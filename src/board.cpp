@@ -126,11 +126,6 @@ int piece_from_char(char c) {
     default: return EMPTY;
     }
 }
-
-void xor_keys(Board *board, uint64_t key) {
-    board->hash ^= key;
-    board->pawn_hash ^= key;
-}
 } // namespace
 
 void board_print(const Board *board) {
@@ -176,7 +171,7 @@ int board_load_fen_checked(Board *board, const char *fen) {
         board->color = WHITE;
     } else if (*p == 'b') {
         board->color = BLACK;
-        xor_keys(board, HASH_COLOR);
+        board_xor_keys(board, HASH_COLOR);
     } else {
         return 0;
     }
@@ -203,7 +198,7 @@ int board_load_fen_checked(Board *board, const char *fen) {
         ok = 0;
         p++;
     }
-    xor_keys(board, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
+    board_xor_keys(board, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
     if (!ok) return 0;
     // 4. En-passant square: the text after the first space that follows the castling field.
     while (*p && *p != ' ') p++;
@@ -212,7 +207,7 @@ int board_load_fen_checked(Board *board, const char *fen) {
     if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8') {
         int f = p[0] - 'a';
         board->ep = 1ULL << ((p[1] - '1') * 8 + f);
-        xor_keys(board, HASH_EP[f]);
+        board_xor_keys(board, HASH_EP[f]);
     }
     return 1;
 }
@@ -258,20 +253,23 @@ void board_to_fen(const Board *board, char *text) {
 }
 
 int board_is_consistent(const Board *board) {
+    // The fields that nothing else is derived from must hold values of their kind.
+    if (board->color != WHITE && board->color != BLACK) return 0;
+    if (board->castle < 0 || board->castle > CASTLE_ALL) return 0;
+    if (std::popcount(board->ep) > 1) return 0;
     Board fresh;
     board_clear(&fresh);
     for (int sq = 0; sq < 64; sq++) {
         int piece = board->squares[sq];
-        if (piece != EMPTY && ((piece & 0x0F) < PAWN || (piece & 0x0F) > KING || (piece & ~0x1F)))
-            return 0;
+        if (!board_detail::valid_code(piece)) return 0;
         board_set(&fresh, sq, piece);
     }
     fresh.color = board->color;
     fresh.castle = board->castle;
     fresh.ep = board->ep;
-    if (board->color) xor_keys(&fresh, HASH_COLOR);
-    xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle & 15]);
-    if (board->ep) xor_keys(&fresh, HASH_EP[std::countr_zero(board->ep) & 7]);
+    if (board->color) board_xor_keys(&fresh, HASH_COLOR);
+    board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
+    board_xor_keys(&fresh, board_ep_key(board));
     return board_equal(&fresh, board);
 }
 
@@ -293,7 +291,7 @@ int board_drop_impossible_rights(Board *board) {
     }
     int changed = 0;
     if (castle != board->castle) {
-        xor_keys(board, HASH_CASTLE[board->castle] ^ HASH_CASTLE[castle]);
+        board_xor_keys(board, HASH_CASTLE[board->castle] ^ HASH_CASTLE[castle]);
         board->castle = castle;
         changed = 1;
     }
@@ -308,7 +306,7 @@ int board_drop_impossible_rights(Board *board) {
                     board->squares[sq] == EMPTY && board->squares[sq + ahead] == EMPTY &&
                     board->squares[sq - ahead] == pawn;
         if (!valid) {
-            xor_keys(board, HASH_EP[sq & 7]);
+            board_xor_keys(board, HASH_EP[sq & 7]);
             board->ep = 0;
             changed = 1;
         }

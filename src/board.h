@@ -4,7 +4,10 @@
 // board_set. Also FEN loading and the constant value tables.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+
+#include "check.h"
 
 using bb_t = uint64_t;
 
@@ -95,9 +98,11 @@ extern uint64_t HASH_COLOR;
 // Returns the address of the piece bitboard of `piece` (colour | kind, 1..22).
 bb_t *board_piece_bb(Board *board, int piece);
 
-// Tables behind board_set, visible here so that every caller gets it inlined.
+// Tables and steps behind board_set and the moves, visible here so that every
+// caller gets them inlined.
 namespace board_detail {
 using BoardBB = bb_t Board::*;
+using BoardSum = int32_t Board::*;
 constexpr std::array<BoardBB, 32> make_members() {
     std::array<BoardBB, 32> m{};
     for (auto &member : m) member = &Board::all; // non-pieces never reach a lookup
@@ -117,6 +122,10 @@ constexpr std::array<BoardBB, 32> make_members() {
 }
 // Member pointer per piece code: board_set reaches a piece bitboard without branching.
 inline constexpr std::array<BoardBB, 32> PIECE_MEMBERS = make_members();
+// The colour's bitboard and sums, indexed by piece >> 4 (0 white, 1 black).
+inline constexpr BoardBB SIDE_PIECES[2] = {&Board::white, &Board::black};
+inline constexpr BoardSum SIDE_MATERIAL[2] = {&Board::white_material, &Board::black_material};
+inline constexpr BoardSum SIDE_POSITION[2] = {&Board::white_position, &Board::black_position};
 
 // All ones for the codes whose keys enter pawn_hash (pawns and kings).
 constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
@@ -126,24 +135,64 @@ constexpr std::array<uint64_t, 32> make_pawn_key_mask() {
 }
 inline constexpr std::array<uint64_t, 32> PAWN_KEY_MASK = make_pawn_key_mask();
 
-// Takes `piece` (not EMPTY) off or onto `square`: every derived term is an
-// XOR or a signed sum, so one routine serves both directions.
-inline void toggle(Board *b, int square, int piece, int sign) {
+// Returns 1 for EMPTY and the twelve piece codes, the only codes a square holds.
+inline bool valid_code(int piece) {
+    return piece == EMPTY ||
+           ((piece & ~0x1F) == 0 && (piece & 0x0F) >= PAWN && (piece & 0x0F) <= KING);
+}
+
+// The two keys of a position while a move changes it: the move gathers its
+// terms here and writes the board's keys once.
+struct Keys {
+    uint64_t hash;
+    uint64_t pawn_hash;
+};
+
+// XORs `key`, made of keys of `piece` (EMPTY: 0), into `hash` and, for pawns
+// and kings, into `pawn_hash`: the one rule for the piece terms of both keys.
+inline void xor_piece_key(Keys *k, int piece, uint64_t key) {
+    k->hash ^= key;
+    k->pawn_hash ^= key & PAWN_KEY_MASK[piece];
+}
+
+// Takes `piece` (not EMPTY, of colour `side` = piece >> 4) off `square`
+// (sign -1) or puts it there (sign 1), in every field but squares, the keys
+// going to `k`: each is an XOR or a signed sum, so one routine serves both
+// directions. A caller that knows the colour at compile time gets its fields
+// picked at compile time.
+inline void toggle(Board *b, Keys *k, int square, int piece, int sign, int side) {
+    CHECK(square >= 0 && square < 64 && piece != EMPTY && valid_code(piece) && side == piece >> 4);
     bb_t bit = 1ULL << square;
     b->all ^= bit;
-    if (piece & BLACK) {
-        b->black ^= bit;
-        b->black_material += sign * MATERIAL[piece & 0x0F];
-        b->black_position += sign * POSITION[piece][square];
-    } else {
-        b->white ^= bit;
-        b->white_material += sign * MATERIAL[piece & 0x0F];
-        b->white_position += sign * POSITION[piece][square];
-    }
+    b->*SIDE_PIECES[side] ^= bit;
     b->*PIECE_MEMBERS[piece] ^= bit;
-    uint64_t key = HASH_PIECE[piece][square];
-    b->hash ^= key;
-    b->pawn_hash ^= key & PAWN_KEY_MASK[piece];
+    b->*SIDE_MATERIAL[side] += sign * MATERIAL[piece & 0x0F];
+    b->*SIDE_POSITION[side] += sign * POSITION[piece][square];
+    xor_piece_key(k, piece, HASH_PIECE[piece][square]);
+}
+
+// Moves `piece` (not EMPTY, of colour `side`) from `from` to the empty square
+// `to`: one update for both squares, in every field, the keys going to `k`.
+inline void shift(Board *b, Keys *k, int from, int to, int piece, int side) {
+    CHECK(from >= 0 && from < 64 && to >= 0 && to < 64 && from != to && side == piece >> 4);
+    CHECK(b->squares[from] == piece && b->squares[to] == EMPTY && piece != EMPTY);
+    bb_t bits = (1ULL << from) | (1ULL << to);
+    b->squares[from] = EMPTY;
+    b->squares[to] = piece;
+    b->all ^= bits;
+    b->*SIDE_PIECES[side] ^= bits;
+    b->*PIECE_MEMBERS[piece] ^= bits;
+    b->*SIDE_POSITION[side] += POSITION[piece][to] - POSITION[piece][from];
+    xor_piece_key(k, piece, HASH_PIECE[piece][from] ^ HASH_PIECE[piece][to]);
+}
+
+// board_set with the keys going to `k`.
+inline void set(Board *b, Keys *k, int square, int piece) {
+    CHECK(square >= 0 && square < 64 && valid_code(piece));
+    int old = b->squares[square];
+    b->squares[square] = piece;
+    if (old != EMPTY) toggle(b, k, square, old, -1, old >> 4);
+    if (piece != EMPTY) toggle(b, k, square, piece, 1, piece >> 4);
 }
 } // namespace board_detail
 
@@ -153,10 +202,27 @@ void board_clear(Board *board);
 // Puts `piece` (or EMPTY) on `square`, updating bitboards, sums and both keys.
 // Touches only piece terms; colour, castle and ep are the caller's business.
 inline void board_set(Board *b, int square, int piece) {
-    int old = b->squares[square];
-    b->squares[square] = piece;
-    if (old != EMPTY) board_detail::toggle(b, square, old, -1);
-    if (piece != EMPTY) board_detail::toggle(b, square, piece, 1);
+    board_detail::Keys k = {b->hash, b->pawn_hash};
+    board_detail::set(b, &k, square, piece);
+    b->hash = k.hash;
+    b->pawn_hash = k.pawn_hash;
+}
+
+// Returns the en-passant term of the keys: HASH_EP of the ep file, 0 without ep.
+inline uint64_t board_ep_key(const Board *b) {
+    return b->ep ? HASH_EP[std::countr_zero(b->ep) & 7] : 0;
+}
+
+// Returns the castling and en-passant terms of the keys together.
+inline uint64_t board_state_key(const Board *b) {
+    CHECK(b->castle >= 0 && b->castle <= CASTLE_ALL);
+    return HASH_CASTLE[b->castle] ^ board_ep_key(b);
+}
+
+// XORs a colour, castling or en-passant term into both keys, which carry all three.
+inline void board_xor_keys(Board *b, uint64_t key) {
+    b->hash ^= key;
+    b->pawn_hash ^= key;
 }
 
 // Sets the starting position (hash 0x9dc81a670557d675).

@@ -53,7 +53,7 @@ inline Move *emit_targets(Move *m, int src, bb_t targets) {
 
 template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
     if constexpr (KIND == KNIGHT)
-        return BB_KNIGHT[sq];
+        return bb_knight(sq);
     else if constexpr (KIND == BISHOP)
         return bb_bishop(sq, occ);
     else if constexpr (KIND == ROOK)
@@ -61,7 +61,7 @@ template <int KIND> inline bb_t piece_attacks(int sq, bb_t occ) {
     else if constexpr (KIND == QUEEN)
         return bb_queen(sq, occ);
     else
-        return BB_KING[sq];
+        return bb_king(sq);
 }
 
 template <int KIND> inline Move *emit_piece(Move *m, bb_t sources, bb_t targets, bb_t occ) {
@@ -137,8 +137,8 @@ template <int THEM> inline bb_t attackers(const Board *b, int sq, bb_t occ) {
     bb_t pawn_from = US == WHITE ? ((bit << 7) & NOT_H_FILE_UP) | ((bit << 9) & NOT_A_FILE_UP)
                                  : ((bit >> 7) & NOT_A_FILE_DOWN) | ((bit >> 9) & NOT_H_FILE_DOWN);
     bb_t q = pieces<THEM>(b, QUEEN);
-    return (pawn_from & pieces<THEM>(b, PAWN)) | (BB_KNIGHT[sq] & pieces<THEM>(b, KNIGHT)) |
-           (BB_KING[sq] & pieces<THEM>(b, KING)) |
+    return (pawn_from & pieces<THEM>(b, PAWN)) | (bb_knight(sq) & pieces<THEM>(b, KNIGHT)) |
+           (bb_king(sq) & pieces<THEM>(b, KING)) |
            (bb_bishop(sq, occ) & (pieces<THEM>(b, BISHOP) | q)) |
            (bb_rook(sq, occ) & (pieces<THEM>(b, ROOK) | q));
 }
@@ -381,112 +381,161 @@ int count_by_making(Board *board, const Move *moves, int n) {
     return legal;
 }
 
-template <int US> int count_legal(Board *b) {
+// What the counters below share about the side to move's lone king.
+struct KingFrame {
+    int ksq;      // the king's square
+    bb_t occ;     // every piece
+    bb_t ours;    // the side to move's pieces
+    bb_t theirs;  // the opponent's pieces
+    bb_t evasion; // the squares a move of another piece must reach (all when not in check)
+    bb_t pinned;  // our pieces pinned to the king
+};
+
+// In check, the other pieces may only take a lone checker or step between it
+// and the king; against two checkers only the king can move.
+template <int US> inline bb_t evasion_squares(const Board *b, int ksq, bb_t occ) {
+    bb_t checkers = attackers<US ^ BLACK>(b, ksq, occ);
+    if (!checkers) return ~0ULL;
+    if (checkers & (checkers - 1)) return 0;
+    return checkers | bb_between(ksq, std::countr_zero(checkers));
+}
+
+// Our lone pieces between the king and an enemy slider on its line.
+template <int US> inline bb_t pinned_pieces(const Board *b, const KingFrame &f) {
     constexpr int THEM = US ^ BLACK;
-    bb_t kings = pieces<US>(b, KING);
-    // An en-passant square that is occupied or on a last rank (possible only
-    // from a FEN text) overlaps the ordinary captures: count those by making.
-    bb_t odd_ep = b->ep & (b->all | RANK_1 | RANK_8);
-    if (std::popcount(kings) != 1 || odd_ep) {
-        Move moves[MAX_MOVES];
-        return count_by_making(b, moves, side_moves<US>(b, moves));
-    }
-    const int ksq = std::countr_zero(kings);
-    const bb_t occ = b->all, ours = US == WHITE ? b->white : b->black;
-    const bb_t theirs = occ & ~ours;
-    // In check, the other pieces may only take a lone checker or step between
-    // it and the king; against two checkers only the king can move.
-    bb_t checkers = attackers<THEM>(b, ksq, occ);
-    bb_t evasion = ~0ULL;
-    if (checkers)
-        evasion =
-            checkers & (checkers - 1) ? 0 : checkers | BB_BETWEEN[ksq][std::countr_zero(checkers)];
-    const bb_t not_ours = ~ours & evasion;
-    // Pinned pieces: our lone piece between the king and an enemy slider on its line.
+    bb_t queens = pieces<THEM>(b, QUEEN);
+    bb_t snipers = (bb_rook(f.ksq, f.theirs) & (pieces<THEM>(b, ROOK) | queens)) |
+                   (bb_bishop(f.ksq, f.theirs) & (pieces<THEM>(b, BISHOP) | queens));
     bb_t pinned = 0;
-    bb_t snipers = (bb_rook(ksq, theirs) & (pieces<THEM>(b, ROOK) | pieces<THEM>(b, QUEEN))) |
-                   (bb_bishop(ksq, theirs) & (pieces<THEM>(b, BISHOP) | pieces<THEM>(b, QUEEN)));
-    while (snipers) {
-        int s = std::countr_zero(snipers);
-        snipers &= snipers - 1;
-        bb_t between = BB_BETWEEN[ksq][s] & occ;
-        if (between && !(between & (between - 1)) && (between & ours)) pinned |= between;
+    for (; snipers; snipers &= snipers - 1) {
+        bb_t between = bb_between(f.ksq, std::countr_zero(snipers)) & f.occ;
+        if (between && !(between & (between - 1)) && (between & f.ours)) pinned |= between;
     }
+    return pinned;
+}
+
+// Returns the frame of the side to move's lone king.
+template <int US> inline KingFrame king_frame(const Board *b) {
+    KingFrame f;
+    f.ksq = std::countr_zero(pieces<US>(b, KING));
+    f.occ = b->all;
+    f.ours = US == WHITE ? b->white : b->black;
+    f.theirs = f.occ & ~f.ours;
+    f.evasion = evasion_squares<US>(b, f.ksq, f.occ);
+    f.pinned = pinned_pieces<US>(b, f);
+    return f;
+}
+
+// Knights, bishops, rooks and queens: a pinned knight never stays on its
+// line, a pinned slider keeps to it.
+template <int US> inline int count_piece_moves(const Board *b, const KingFrame &f) {
+    const bb_t targets = ~f.ours & f.evasion;
     int count = 0;
-    // Knights: a pinned knight never stays on its line.
-    for (bb_t n = pieces<US>(b, KNIGHT) & ~pinned; n; n &= n - 1)
-        count += std::popcount(BB_KNIGHT[std::countr_zero(n)] & not_ours);
+    for (bb_t n = pieces<US>(b, KNIGHT) & ~f.pinned; n; n &= n - 1)
+        count += std::popcount(bb_knight(std::countr_zero(n)) & targets);
     auto sliders = [&](bb_t set, auto attacks) {
         for (; set; set &= set - 1) {
             int src = std::countr_zero(set);
-            bb_t t = attacks(src) & not_ours;
-            if (pinned & (1ULL << src)) t &= BB_LINE[ksq][src];
+            bb_t t = attacks(src) & targets;
+            if (f.pinned & (1ULL << src)) t &= bb_line(f.ksq, src);
             count += std::popcount(t);
         }
     };
-    sliders(pieces<US>(b, BISHOP), [&](int sq) { return bb_bishop(sq, occ); });
-    sliders(pieces<US>(b, ROOK), [&](int sq) { return bb_rook(sq, occ); });
-    sliders(pieces<US>(b, QUEEN), [&](int sq) { return bb_queen(sq, occ); });
-    // Pawns: free pawns by whole sets (a last-rank target is four promotions),
-    // pinned pawns one by one, kept on their line.
-    constexpr bb_t LAST = US == WHITE ? RANK_8 : RANK_1;
-    auto pawn_targets = [&](bb_t p, auto sink) {
-        bb_t empty = ~occ;
-        if constexpr (US == WHITE) {
-            bb_t single = (p << 8) & empty;
-            sink(single, 8);
-            sink((single << 8) & empty & RANK_4, 16);
-            sink((p << 7) & theirs & NOT_H_FILE_UP, 7);
-            sink((p << 9) & theirs & NOT_A_FILE_UP, 9);
-        } else {
-            bb_t single = (p >> 8) & empty;
-            sink(single, -8);
-            sink((single >> 8) & empty & RANK_5, -16);
-            sink((p >> 7) & theirs & NOT_A_FILE_DOWN, -7);
-            sink((p >> 9) & theirs & NOT_H_FILE_DOWN, -9);
-        }
-    };
-    bb_t pawns = pieces<US>(b, PAWN);
-    pawn_targets(pawns & ~pinned, [&](bb_t t, int) {
-        t &= evasion;
-        count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
-    });
-    for (bb_t p = pawns & pinned; p; p &= p - 1) {
-        int src = std::countr_zero(p);
-        bb_t line = BB_LINE[ksq][src];
-        pawn_targets(1ULL << src, [&](bb_t t, int) {
-            t &= line & evasion;
-            count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST);
-        });
-    }
-    // King steps: the destination must be safe with the king off its square.
-    bb_t without_king = occ ^ kings;
-    for (bb_t t = BB_KING[ksq] & ~ours; t; t &= t - 1)
-        count += !attackers<THEM>(b, std::countr_zero(t), without_king);
-    // En passant empties two squares of one rank: make each such capture.
-    if (b->ep) {
-        Move captures[2];
-        int ne = 0;
-        int ep = std::countr_zero(b->ep);
-        if constexpr (US == WHITE) {
-            if ((pawns << 7) & b->ep & NOT_H_FILE_UP)
-                captures[ne++] = Move{uint8_t(ep - 7), uint8_t(ep), 0};
-            if ((pawns << 9) & b->ep & NOT_A_FILE_UP)
-                captures[ne++] = Move{uint8_t(ep - 9), uint8_t(ep), 0};
-        } else {
-            if ((pawns >> 7) & b->ep & NOT_A_FILE_DOWN)
-                captures[ne++] = Move{uint8_t(ep + 7), uint8_t(ep), 0};
-            if ((pawns >> 9) & b->ep & NOT_H_FILE_DOWN)
-                captures[ne++] = Move{uint8_t(ep + 9), uint8_t(ep), 0};
-        }
-        count += count_by_making(b, captures, ne);
-    }
-    // Castling: the generator has tested the squares the king starts on and
-    // crosses; only the landing square is left.
-    Move castles[2];
-    int nc = static_cast<int>(king_castles<US>(b, castles) - castles);
-    for (int i = 0; i < nc; i++) count += !attackers<THEM>(b, castles[i].dst, occ);
+    sliders(pieces<US>(b, BISHOP), [&](int sq) { return bb_bishop(sq, f.occ); });
+    sliders(pieces<US>(b, ROOK), [&](int sq) { return bb_rook(sq, f.occ); });
+    sliders(pieces<US>(b, QUEEN), [&](int sq) { return bb_queen(sq, f.occ); });
     return count;
+}
+
+// Calls sink(targets) for each of the four target sets of the pawns `p`:
+// single pushes, double pushes, captures toward a, captures toward h.
+template <int US, typename Sink>
+inline void pawn_target_sets(bb_t p, const KingFrame &f, Sink sink) {
+    bb_t empty = ~f.occ;
+    if constexpr (US == WHITE) {
+        bb_t single = (p << 8) & empty;
+        sink(single);
+        sink((single << 8) & empty & RANK_4);
+        sink((p << 7) & f.theirs & NOT_H_FILE_UP);
+        sink((p << 9) & f.theirs & NOT_A_FILE_UP);
+    } else {
+        bb_t single = (p >> 8) & empty;
+        sink(single);
+        sink((single >> 8) & empty & RANK_5);
+        sink((p >> 7) & f.theirs & NOT_A_FILE_DOWN);
+        sink((p >> 9) & f.theirs & NOT_H_FILE_DOWN);
+    }
+}
+
+// Pawn moves but en passant: free pawns by whole sets (a last-rank target is
+// four promotions), pinned pawns one by one, kept on their line.
+template <int US> inline int count_pawn_moves(const Board *b, const KingFrame &f) {
+    constexpr bb_t LAST = US == WHITE ? RANK_8 : RANK_1;
+    int count = 0;
+    auto add = [&](bb_t t) { count += std::popcount(t & ~LAST) + 4 * std::popcount(t & LAST); };
+    bb_t pawns = pieces<US>(b, PAWN);
+    pawn_target_sets<US>(pawns & ~f.pinned, f, [&](bb_t t) { add(t & f.evasion); });
+    for (bb_t p = pawns & f.pinned; p; p &= p - 1) {
+        int src = std::countr_zero(p);
+        bb_t keep = bb_line(f.ksq, src) & f.evasion;
+        pawn_target_sets<US>(1ULL << src, f, [&](bb_t t) { add(t & keep); });
+    }
+    return count;
+}
+
+// King steps: the destination must be safe with the king off its square.
+template <int US> inline int count_king_steps(const Board *b, const KingFrame &f) {
+    bb_t without_king = f.occ ^ (1ULL << f.ksq);
+    int count = 0;
+    for (bb_t t = bb_king(f.ksq) & ~f.ours; t; t &= t - 1)
+        count += !attackers<US ^ BLACK>(b, std::countr_zero(t), without_king);
+    return count;
+}
+
+// En passant empties two squares of one rank, which pins do not tell:
+// each such capture is made.
+template <int US> inline int count_en_passant(Board *b) {
+    if (!b->ep) return 0;
+    bb_t pawns = pieces<US>(b, PAWN);
+    Move captures[2];
+    int n = 0;
+    int ep = std::countr_zero(b->ep);
+    if constexpr (US == WHITE) {
+        if ((pawns << 7) & b->ep & NOT_H_FILE_UP)
+            captures[n++] = Move{uint8_t(ep - 7), uint8_t(ep), 0};
+        if ((pawns << 9) & b->ep & NOT_A_FILE_UP)
+            captures[n++] = Move{uint8_t(ep - 9), uint8_t(ep), 0};
+    } else {
+        if ((pawns >> 7) & b->ep & NOT_A_FILE_DOWN)
+            captures[n++] = Move{uint8_t(ep + 7), uint8_t(ep), 0};
+        if ((pawns >> 9) & b->ep & NOT_H_FILE_DOWN)
+            captures[n++] = Move{uint8_t(ep + 9), uint8_t(ep), 0};
+    }
+    return count_by_making(b, captures, n);
+}
+
+// Castling: the generator has tested the squares the king starts on and
+// crosses; only the landing square is left.
+template <int US> inline int count_castles(const Board *b, const KingFrame &f) {
+    Move castles[2];
+    int n = static_cast<int>(king_castles<US>(b, castles) - castles);
+    int count = 0;
+    for (int i = 0; i < n; i++) count += !attackers<US ^ BLACK>(b, castles[i].dst, f.occ);
+    return count;
+}
+
+template <int US> int count_legal(Board *b) {
+    // Without exactly one king, or with an en-passant square that is occupied
+    // or on a last rank (possible only from a FEN text, and overlapping the
+    // ordinary captures), count by making the moves.
+    bb_t odd_ep = b->ep & (b->all | RANK_1 | RANK_8);
+    if (std::popcount(pieces<US>(b, KING)) != 1 || odd_ep) {
+        Move moves[MAX_MOVES];
+        return count_by_making(b, moves, side_moves<US>(b, moves));
+    }
+    const KingFrame f = king_frame<US>(b);
+    return count_piece_moves<US>(b, f) + count_pawn_moves<US>(b, f) + count_king_steps<US>(b, f) +
+           count_en_passant<US>(b) + count_castles<US>(b, f);
 }
 } // namespace
 

@@ -11,8 +11,8 @@ namespace {
 constexpr int A1 = 0, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7;
 constexpr int A8 = 56, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63;
 
-// Rights that survive a move touching each square: the corner rule and the
-// king's home squares folded into one AND per square.
+// Rights that survive a move from or to each square: a rook that leaves its
+// corner, or is taken there, takes its right along.
 constexpr std::array<int, 64> make_castle_keep() {
     std::array<int, 64> k{};
     for (int &v : k) v = CASTLE_ALL;
@@ -24,192 +24,168 @@ constexpr std::array<int, 64> make_castle_keep() {
 }
 constexpr std::array<int, 64> CASTLE_KEEP = make_castle_keep();
 
-inline void xor_keys(Board *board, uint64_t key) {
-    board->hash ^= key;
-    board->pawn_hash ^= key;
-}
+// Both rights of a colour (index piece >> 4), which any move of its king ends.
+constexpr int KING_RIGHTS[2] = {CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN,
+                                CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN};
 
-inline uint64_t state_key(const Board *board) {
-    uint64_t key = HASH_CASTLE[board->castle];
-    if (board->ep) key ^= HASH_EP[std::countr_zero(board->ep) & 7];
-    return key;
-}
-
-// Steps 3..8 of a move: everything but saving the undo record.
-inline void play(Board *board, const Move *move, int piece, bb_t old_ep) {
-    int src = move->src, dst = move->dst;
-    board_set(board, src, EMPTY);
-    board_set(board, dst, move->promotion ? (move->promotion | board->color) : piece);
-    board->ep = 0;
-    switch (piece) {
-    case WHITE | PAWN:
-        if (src >= 8 && src < 16 && dst >= 24 && dst < 32) board->ep = 1ULL << (src + 8);
-        if (old_ep == (1ULL << dst)) board_set(board, dst - 8, EMPTY);
-        break;
-    case BLACK | PAWN:
-        if (src >= 48 && src < 56 && dst >= 32 && dst < 40) board->ep = 1ULL << (src - 8);
-        if (old_ep == (1ULL << dst)) board_set(board, dst + 8, EMPTY);
-        break;
-    case WHITE | KING:
-        board->castle &= ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
-        if (src == E1) {
-            if (dst == G1) {
-                board_set(board, H1, EMPTY);
-                board_set(board, F1, WHITE | ROOK);
-            } else if (dst == C1) {
-                board_set(board, A1, EMPTY);
-                board_set(board, D1, WHITE | ROOK);
-            }
-        }
-        break;
-    case BLACK | KING:
-        board->castle &= ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
-        if (src == E8) {
-            if (dst == G8) {
-                board_set(board, H8, EMPTY);
-                board_set(board, F8, BLACK | ROOK);
-            } else if (dst == C8) {
-                board_set(board, A8, EMPTY);
-                board_set(board, D8, BLACK | ROOK);
-            }
-        }
-        break;
-    default: break;
-    }
-    board->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
-    board->color ^= BLACK;
-    xor_keys(board, HASH_COLOR ^ state_key(board));
-}
-
-// The fast path below handles a move of the side to move's own piece onto an
-// empty square or an enemy piece; it gives exactly the board that play()
-// gives. Anything else (a stale move replayed from the table) takes play().
-template <int US> struct Side {
-    static constexpr bool W = US == WHITE;
-    static bb_t &pieces(Board *b) { return W ? b->white : b->black; }
-    static int32_t &material(Board *b) { return W ? b->white_material : b->black_material; }
-    static int32_t &position(Board *b) { return W ? b->white_position : b->black_position; }
+// The rook's hop of each castling, by the king's destination: it goes with a
+// move of `king` (a piece code) from `king_from`, and looks at neither rook
+// square. Other destinations hold EMPTY there and never match.
+struct RookHop {
+    uint8_t king, king_from, rook_from, rook_to;
 };
+constexpr std::array<RookHop, 64> make_rook_hops() {
+    std::array<RookHop, 64> h{};
+    h[G1] = {WHITE | KING, E1, H1, F1};
+    h[C1] = {WHITE | KING, E1, A1, D1};
+    h[G8] = {BLACK | KING, E8, H8, F8};
+    h[C8] = {BLACK | KING, E8, A8, D8};
+    return h;
+}
+constexpr std::array<RookHop, 64> ROOK_HOPS = make_rook_hops();
 
-// Takes `piece` of colour C off `sq` (sign -1) or puts it there (sign 1).
-template <int C> inline void toggle(Board *b, int sq, int piece, int sign) {
-    bb_t bit = 1ULL << sq;
-    b->squares[sq] = sign > 0 ? piece : EMPTY;
-    b->all ^= bit;
-    Side<C>::pieces(b) ^= bit;
-    b->*board_detail::PIECE_MEMBERS[piece] ^= bit;
-    Side<C>::material(b) += sign * MATERIAL[piece & 0x0F];
-    Side<C>::position(b) += sign * POSITION[piece][sq];
-    uint64_t key = HASH_PIECE[piece][sq];
-    b->hash ^= key;
-    b->pawn_hash ^= key & board_detail::PAWN_KEY_MASK[piece];
+using board_detail::Keys;
+
+// Takes `piece` of colour `side` off `sq`, or puts it on the empty `sq`.
+inline void lift(Board *b, Keys *k, int sq, int piece, int side) {
+    b->squares[sq] = EMPTY;
+    board_detail::toggle(b, k, sq, piece, -1, side);
+}
+inline void place(Board *b, Keys *k, int sq, int piece, int side) {
+    b->squares[sq] = piece;
+    board_detail::toggle(b, k, sq, piece, 1, side);
 }
 
-// Moves `piece` of colour C from `from` to the empty square `to`.
-template <int C> inline void shift(Board *b, int from, int to, int piece) {
-    bb_t bits = (1ULL << from) | (1ULL << to);
-    b->squares[from] = EMPTY;
-    b->squares[to] = piece;
-    b->all ^= bits;
-    Side<C>::pieces(b) ^= bits;
-    b->*board_detail::PIECE_MEMBERS[piece] ^= bits;
-    Side<C>::position(b) += POSITION[piece][to] - POSITION[piece][from];
-    uint64_t key = HASH_PIECE[piece][from] ^ HASH_PIECE[piece][to];
-    b->hash ^= key;
-    b->pawn_hash ^= key & board_detail::PAWN_KEY_MASK[piece];
+// The moves of a position a game can reach: the side to move's own piece
+// onto an empty square or an enemy piece. piece ^ US lies in 1..6 exactly
+// when `piece` is one of US's pieces; likewise for THEM.
+template <int US> inline bool fits(int piece, int capture) {
+    return static_cast<unsigned>((piece ^ US) - 1) < 6u &&
+           (capture == EMPTY || static_cast<unsigned>((capture ^ US ^ BLACK) - 1) < 6u);
 }
 
-// piece ^ us lies in 1..6 exactly when `piece` is one of the side's own
-// pieces; likewise for the opponent's with `them`.
-inline bool fits(int piece, int capture, int us) {
-    return static_cast<unsigned>((piece ^ us) - 1) < 6u &&
-           (capture == EMPTY || static_cast<unsigned>((capture ^ us ^ BLACK) - 1) < 6u);
-}
-
-// `old_key` is the castling and en-passant key term before the move; it leaves
-// both keys together with the new term, in one update.
-template <int US>
-inline void play_fast(Board *b, const Move *move, int piece, int capture, bb_t old_ep,
-                      uint64_t old_key) {
-    constexpr int THEM = US ^ BLACK;
-    int src = move->src, dst = move->dst;
-    if (capture != EMPTY) toggle<THEM>(b, dst, capture, -1);
-    if (move->promotion) {
-        toggle<US>(b, src, piece, -1);
-        toggle<US>(b, dst, move->promotion | US, 1);
-    } else {
-        shift<US>(b, src, dst, piece);
-    }
-    b->ep = 0;
-    // The rare specials go through board_set, which takes whatever stands on
-    // the squares involved, exactly as the general path does.
-    if (piece == (US | PAWN)) {
-        constexpr int HOME = US == WHITE ? 1 : 6, PUSHED = US == WHITE ? 3 : 4;
-        constexpr int AHEAD = US == WHITE ? 8 : -8;
-        if (src / 8 == HOME && dst / 8 == PUSHED) b->ep = 1ULL << (src + AHEAD);
-        if (old_ep == (1ULL << dst)) board_set(b, dst - AHEAD, EMPTY);
-    } else if (piece == (US | KING)) {
-        constexpr int E = US == WHITE ? E1 : E8;
-        b->castle &= US == WHITE ? ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN)
-                                 : ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
-        if (src == E && dst == E + 2) {
-            board_set(b, E + 3, EMPTY);
-            board_set(b, E + 1, US | ROOK);
-        } else if (src == E && dst == E - 2) {
-            board_set(b, E - 4, EMPTY);
-            board_set(b, E - 1, US | ROOK);
+// The rules of the moving piece after its step, by its own colour SIDE (the
+// side to move's, except on made-up positions): a double push sets ep, a pawn
+// arriving on the old ep square takes the pawn behind it, a king move ends
+// its side's rights and a castling king takes its rook along. The extra
+// squares go square by square, whatever stands there.
+template <int SIDE>
+inline void piece_rules(Board *board, Keys *keys, int piece, int src, int dst, bb_t old_ep) {
+    constexpr int AHEAD = SIDE == WHITE ? 8 : -8;
+    constexpr int HOME = SIDE == WHITE ? 1 : 6, PUSHED = SIDE == WHITE ? 3 : 4; // ranks
+    if (piece == (SIDE | PAWN)) {
+        if (src / 8 == HOME && dst / 8 == PUSHED) board->ep = 1ULL << (src + AHEAD);
+        if (old_ep == (1ULL << dst)) board_detail::set(board, keys, dst - AHEAD, EMPTY);
+    } else if (piece == (SIDE | KING)) {
+        board->castle &= ~KING_RIGHTS[SIDE >> 4];
+        const RookHop &hop = ROOK_HOPS[dst];
+        if (hop.king == piece && hop.king_from == src) {
+            board_detail::set(board, keys, hop.rook_from, EMPTY);
+            board_detail::set(board, keys, hop.rook_to, SIDE | ROOK);
         }
     }
-    b->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
-    b->color ^= BLACK;
-    xor_keys(b, old_key ^ HASH_COLOR ^ state_key(b));
 }
 
-template <int US> inline void unplay_fast(Board *b, const Move *move, const Undo *undo) {
-    constexpr int THEM = US ^ BLACK;
-    int src = move->src, dst = move->dst, piece = undo->piece;
-    uint64_t old_key = state_key(b);
-    if (move->promotion) {
-        toggle<US>(b, dst, move->promotion | US, -1);
-        toggle<US>(b, src, piece, 1);
-    } else {
-        shift<US>(b, dst, src, piece);
-    }
-    if (undo->capture != EMPTY) toggle<THEM>(b, dst, undo->capture, 1);
-    b->ep = undo->ep;
-    b->castle = undo->castle;
-    if (piece == (US | PAWN)) {
-        if (undo->ep == (1ULL << dst)) board_set(b, dst + (US == WHITE ? -8 : 8), THEM | PAWN);
-    } else if (piece == (US | KING)) {
-        constexpr int E = US == WHITE ? E1 : E8;
-        if (src == E && dst == E + 2) {
-            board_set(b, E + 3, US | ROOK);
-            board_set(b, E + 1, EMPTY);
-        } else if (src == E && dst == E - 2) {
-            board_set(b, E - 4, US | ROOK);
-            board_set(b, E - 1, EMPTY);
+// Takes back the extra squares of piece_rules<SIDE>.
+template <int SIDE>
+inline void take_back_rules(Board *board, Keys *keys, int piece, int src, int dst, bb_t old_ep) {
+    constexpr int AHEAD = SIDE == WHITE ? 8 : -8;
+    if (piece == (SIDE | PAWN)) {
+        if (old_ep == (1ULL << dst))
+            board_detail::set(board, keys, dst - AHEAD, (SIDE ^ BLACK) | PAWN);
+    } else if (piece == (SIDE | KING)) {
+        const RookHop &hop = ROOK_HOPS[dst];
+        if (hop.king == piece && hop.king_from == src) {
+            board_detail::set(board, keys, hop.rook_from, SIDE | ROOK);
+            board_detail::set(board, keys, hop.rook_to, EMPTY);
         }
     }
-    b->color ^= BLACK;
-    xor_keys(b, old_key ^ HASH_COLOR ^ state_key(b));
 }
-} // namespace
 
-void do_move(Board *board, const Move *move, Undo *undo) {
-    uint64_t old_key = state_key(board);
-    int piece = board->squares[move->src], capture = board->squares[move->dst];
+// One path for every move; US is the side to move. A FEN can make the
+// generator give moves that do not fit (castling rights without their king
+// move nothing from e1, an en-passant square on an occupied square lets a
+// pawn take its own side): their piece step goes square by square, through
+// board_detail::set, which reads whatever stands there. The rules after it
+// go by the moving piece's own kind and colour, and the rare extra squares
+// they touch go square by square as well. The keys are read once and
+// written once: a store of one key followed closely by a load of both would
+// stall.
+template <int US> void play(Board *board, const Move *move, Undo *undo) {
+    constexpr int THEM = US ^ BLACK, OURS = US >> 4, THEIRS = THEM >> 4;
+    const int src = move->src, dst = move->dst;
+    CHECK(src < 64 && dst < 64);
+    const int piece = board->squares[src], capture = board->squares[dst];
     undo->piece = static_cast<uint8_t>(piece);
     undo->capture = static_cast<uint8_t>(capture);
     undo->castle = static_cast<uint8_t>(board->castle);
     undo->ep = board->ep;
-    if (!fits(piece, capture, board->color)) {
-        xor_keys(board, old_key);
-        play(board, move, piece, undo->ep);
-    } else if (board->color) {
-        play_fast<BLACK>(board, move, piece, capture, undo->ep, old_key);
+    const uint64_t old_state = board_state_key(board);
+    Keys keys = {board->hash, board->pawn_hash};
+    if (fits<US>(piece, capture)) [[likely]] {
+        if (capture != EMPTY) lift(board, &keys, dst, capture, THEIRS);
+        if (move->promotion) {
+            lift(board, &keys, src, piece, OURS);
+            place(board, &keys, dst, move->promotion | US, OURS);
+        } else {
+            board_detail::shift(board, &keys, src, dst, piece, OURS);
+        }
     } else {
-        play_fast<WHITE>(board, move, piece, capture, undo->ep, old_key);
+        board_detail::set(board, &keys, src, EMPTY);
+        board_detail::set(board, &keys, dst, move->promotion ? (move->promotion | US) : piece);
     }
+    board->ep = 0;
+    if ((piece & BLACK) == US)
+        piece_rules<US>(board, &keys, piece, src, dst, undo->ep);
+    else
+        piece_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
+    board->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
+    board->color ^= BLACK;
+    const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
+    board->hash = keys.hash ^ state;
+    board->pawn_hash = keys.pawn_hash ^ state;
+    CHECK(board_is_consistent(board));
+}
+
+// Takes back what play<US> did, in reverse: US is the side that moved.
+template <int US> void unplay(Board *board, const Move *move, const Undo *undo) {
+    constexpr int THEM = US ^ BLACK, OURS = US >> 4, THEIRS = THEM >> 4;
+    const int src = move->src, dst = move->dst;
+    CHECK(src < 64 && dst < 64);
+    const int piece = undo->piece, capture = undo->capture;
+    const uint64_t old_state = board_state_key(board);
+    Keys keys = {board->hash, board->pawn_hash};
+    if (fits<US>(piece, capture)) [[likely]] {
+        if (move->promotion) {
+            lift(board, &keys, dst, move->promotion | US, OURS);
+            place(board, &keys, src, piece, OURS);
+        } else {
+            board_detail::shift(board, &keys, dst, src, piece, OURS);
+        }
+        if (capture != EMPTY) place(board, &keys, dst, capture, THEIRS);
+    } else {
+        board_detail::set(board, &keys, src, piece);
+        board_detail::set(board, &keys, dst, capture);
+    }
+    board->ep = undo->ep;
+    board->castle = undo->castle;
+    if ((piece & BLACK) == US)
+        take_back_rules<US>(board, &keys, piece, src, dst, undo->ep);
+    else
+        take_back_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
+    board->color ^= BLACK;
+    const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
+    board->hash = keys.hash ^ state;
+    board->pawn_hash = keys.pawn_hash ^ state;
+    CHECK(board_is_consistent(board));
+}
+} // namespace
+
+void do_move(Board *board, const Move *move, Undo *undo) {
+    if (board->color)
+        play<BLACK>(board, move, undo);
+    else
+        play<WHITE>(board, move, undo);
 }
 
 void make_move(Board *board, const Move *move) {
@@ -218,69 +194,27 @@ void make_move(Board *board, const Move *move) {
 }
 
 void undo_move(Board *board, const Move *move, const Undo *undo) {
-    // The mover is the side not to move now; its move fitted when do_move took the fast path.
-    int mover = board->color ^ BLACK;
-    if (fits(undo->piece, undo->capture, mover)) {
-        if (mover)
-            unplay_fast<BLACK>(board, move, undo);
-        else
-            unplay_fast<WHITE>(board, move, undo);
-        return;
-    }
-    int src = move->src, dst = move->dst;
-    xor_keys(board, state_key(board));
-    board_set(board, src, undo->piece);
-    board_set(board, dst, undo->capture);
-    board->ep = undo->ep;
-    board->castle = undo->castle;
-    switch (undo->piece) {
-    case WHITE | PAWN:
-        if (undo->ep == (1ULL << dst)) board_set(board, dst - 8, BLACK | PAWN);
-        break;
-    case BLACK | PAWN:
-        if (undo->ep == (1ULL << dst)) board_set(board, dst + 8, WHITE | PAWN);
-        break;
-    case WHITE | KING:
-        if (src == E1) {
-            if (dst == G1) {
-                board_set(board, H1, WHITE | ROOK);
-                board_set(board, F1, EMPTY);
-            } else if (dst == C1) {
-                board_set(board, A1, WHITE | ROOK);
-                board_set(board, D1, EMPTY);
-            }
-        }
-        break;
-    case BLACK | KING:
-        if (src == E8) {
-            if (dst == G8) {
-                board_set(board, H8, BLACK | ROOK);
-                board_set(board, F8, EMPTY);
-            } else if (dst == C8) {
-                board_set(board, A8, BLACK | ROOK);
-                board_set(board, D8, EMPTY);
-            }
-        }
-        break;
-    default: break;
-    }
-    board->color ^= BLACK;
-    xor_keys(board, HASH_COLOR ^ state_key(board));
+    if (board->color)
+        unplay<WHITE>(board, move, undo);
+    else
+        unplay<BLACK>(board, move, undo);
 }
 
 void do_null_move(Board *board, Undo *undo) {
-    xor_keys(board, state_key(board));
+    const uint64_t old_state = board_state_key(board);
     undo->ep = board->ep;
     board->ep = 0;
     board->color ^= BLACK;
-    xor_keys(board, HASH_COLOR ^ HASH_CASTLE[board->castle]);
+    board_xor_keys(board, old_state ^ HASH_COLOR ^ board_state_key(board));
+    CHECK(board_is_consistent(board));
 }
 
 void undo_null_move(Board *board, const Undo *undo) {
-    xor_keys(board, state_key(board));
+    const uint64_t old_state = board_state_key(board);
     board->color ^= BLACK;
     board->ep = undo->ep;
-    xor_keys(board, HASH_COLOR ^ state_key(board));
+    board_xor_keys(board, old_state ^ HASH_COLOR ^ board_state_key(board));
+    CHECK(board_is_consistent(board));
 }
 
 void move_to_string(const Move *move, char *text) {

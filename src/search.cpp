@@ -99,24 +99,15 @@ inline void prefetch_slots(const Search *search, const Board *board) {
 }
 
 // Starts loading the slots of the position after `move`, with its keys as
-// far as the two squares and the side to move tell: castling rights, the
-// en-passant pawn and a new en-passant square are left out, which only makes
-// such a prefetch miss. Called for the later moves of a list while earlier
-// ones are searched, so several slow reads are under way at once.
+// move_child_keys guesses them (a wrong guess only makes the prefetch miss).
+// Called for the later moves of a list while earlier ones are searched, so
+// several slow reads are under way at once.
 inline void prefetch_child(const Search *search, const Board *board, const Move &move) {
-    using board_detail::PAWN_KEY_MASK;
-    int p = board->squares[move.src], c = board->squares[move.dst];
-    int q = move.promotion ? (move.promotion | board->color) : p;
-    uint64_t from = HASH_PIECE[p][move.src], to = HASH_PIECE[q][move.dst],
-             taken = HASH_PIECE[c][move.dst];
-    uint64_t state = HASH_COLOR;
-    if (board->ep) state ^= HASH_EP[std::countr_zero(board->ep) & 7];
-    uint64_t hash = board->hash ^ state ^ from ^ to ^ taken;
-    uint64_t pawn = board->pawn_hash ^ state ^ (from & PAWN_KEY_MASK[p]) ^ (to & PAWN_KEY_MASK[q]) ^
-                    (taken & PAWN_KEY_MASK[c]);
+    uint64_t hash, pawn_hash;
+    move_child_keys(board, &move, &hash, &pawn_hash);
     __builtin_prefetch(&search->table.entries[hash & static_cast<uint64_t>(search->table.mask)]);
     __builtin_prefetch(
-        &search->pawn_table.entries[pawn & static_cast<uint64_t>(search->pawn_table.mask)]);
+        &search->pawn_table.entries[pawn_hash & static_cast<uint64_t>(search->pawn_table.mask)]);
 }
 
 // Packs a move into 24 bits and back, for the ordering keys below.

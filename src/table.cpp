@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include "check.h"
+
 namespace {
 // Beyond 2^30 slots the slot count would overflow the 32-bit size field; such
 // a table is refused like one the system cannot provide.
@@ -50,6 +52,15 @@ template <typename T> int alloc_slots(T **entries, int32_t *size, int32_t *mask,
     return 1;
 }
 
+// The slot of `key`: the low bits pick it, so it is in range whenever the
+// table is allocated and its mask is its size less one.
+template <typename T> T *slot(T *entries, int32_t size, int32_t mask, uint64_t key) {
+    CHECK(entries != nullptr && size > 0 && mask == size - 1);
+    const uint64_t index = key & static_cast<uint64_t>(mask);
+    CHECK(index < static_cast<uint64_t>(size));
+    return &entries[index];
+}
+
 template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask) {
     if (*entries) munmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
     *entries = nullptr;
@@ -78,7 +89,7 @@ namespace {
 // The slot of `key`, emptied first when it holds an older generation, for a
 // store that then writes some of its fields.
 Entry *slot_for_store(Table *table, uint64_t key) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = slot(table->entries, table->size, table->mask, key);
     if (e->generation != table->generation) {
         *e = Entry{};
         e->generation = table->generation;
@@ -90,12 +101,12 @@ const Move NO_MOVE{0, 0, 0};
 } // namespace
 
 Entry table_slot(const Table *table, uint64_t key) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    const Entry *e = slot(table->entries, table->size, table->mask, key);
     return e->generation == table->generation ? *e : Entry{};
 }
 
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    const Entry *e = slot(table->entries, table->size, table->mask, key);
     // An older generation's slot has flag 0: it answers nothing.
     if (e->key != key || e->depth < depth || e->generation != table->generation) return 0;
     int s = e->score;
@@ -114,9 +125,10 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
 }
 
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = slot(table->entries, table->size, table->mask, key);
     if (e->generation == table->generation && depth < e->depth) return;
     if (depth < 0) return; // below any slot's depth, an empty one's too
+    CHECK(depth <= 255);
     e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
@@ -125,15 +137,16 @@ void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
 }
 
 const Move *table_get_move(const Table *table, uint64_t key) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    const Entry *e = slot(table->entries, table->size, table->mask, key);
     if (e->generation != table->generation) return key == 0 ? &NO_MOVE : nullptr;
     return e->key == key ? &e->move : nullptr;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = slot(table->entries, table->size, table->mask, key);
     if (e->generation == table->generation && depth < e->depth) return;
     if (depth < 0) return;
+    CHECK(depth <= 255 && move->src < 64 && move->dst < 64);
     e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
@@ -158,7 +171,7 @@ void pawn_table_clear(PawnTable *pawn_table) {
 }
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
-    const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    const PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
     // An older generation's slot reads as key 0 with value 0.
     if (e->generation != pawn_table->generation) {
         if (key != 0) return 0;
@@ -171,7 +184,7 @@ int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
 }
 
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
-    PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
     e->key = key;
     e->value = value;
     e->generation = pawn_table->generation;

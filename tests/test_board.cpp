@@ -189,6 +189,18 @@ TEST(Board, ConsistencyCheckSeesCorruption) {
         {"ep without key", [](Board *b) { b->ep = 1ULL << 20; }},
         {"colour without key", [](Board *b) { b->color = BLACK; }},
         {"bad piece code", [](Board *b) { b->squares[0] = 7; }},
+        // Values out of their range, with keys that would match them.
+        {"colour that is no colour",
+         [](Board *b) {
+             b->color = 1;
+             board_xor_keys(b, HASH_COLOR);
+         }},
+        {"castle beyond the four rights", [](Board *b) { b->castle = 16 | CASTLE_ALL; }},
+        {"two en-passant squares",
+         [](Board *b) {
+             b->ep = (1ULL << 20) | (1ULL << 21);
+             board_xor_keys(b, HASH_EP[4]);
+         }},
     };
     for (const Corruption &c : cases) {
         Board b = good;

@@ -135,6 +135,10 @@ TEST(Book, OutsideTheBookNothingIsDrawn) {
 TEST(Book, IllegalChosenRowGivesNothing) {
     // A position that carries the starting position's key (a collision):
     // neither row's move is legal here, yet one number is drawn.
+#ifdef TARVOLIN_CHECKS
+    GTEST_SKIP() << "the collision is a key written over the board's own, which the checked "
+                    "build stops at the first move made on it";
+#endif
     SavedGenerator saved;
     Board b;
     board_load_fen(&b, "4k3/8/8/8/8/8/8/4K3 w - -");

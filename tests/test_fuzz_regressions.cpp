@@ -145,6 +145,7 @@ TEST(FuzzRegressions, MoveListsOfMadeUpPositionsAreCutAtTheirSize) {
     // Placed square by square, past what loading allows.
     Board b;
     board_clear(&b);
+    board_xor_keys(&b, HASH_CASTLE[b.castle] ^ HASH_CASTLE[0]);
     b.castle = 0;
     const char *p = MANY_QUEENS;
     for (int rank = 7; rank >= 0; rank--, p++) {
@@ -161,6 +162,7 @@ TEST(FuzzRegressions, MoveListsOfMadeUpPositionsAreCutAtTheirSize) {
         }
     }
     EXPECT_EQ(std::popcount(b.white), 28);
+    EXPECT_TRUE(board_is_consistent(&b));
     std::vector<Move> list(MAX_MOVES); // exactly the size: ASan sees any overrun
     EXPECT_EQ(gen_moves(&b, list.data()), MAX_MOVES);
     Board before = b;

@@ -15,13 +15,27 @@ int sq(const char *name) {
     return (name[1] - '1') * 8 + (name[0] - 'a');
 }
 
-// do_move, checked against make_move on a copy, with the board consistent after it.
+// do_move, with the undo record holding what the board held before and the
+// board consistent after it.
 void play(Board *b, const Move &m, Undo *undo) {
-    Board copy = *b;
-    make_move(&copy, &m);
+    const Board before = *b;
     do_move(b, &m, undo);
-    EXPECT_TRUE(board_equal(&copy, b)) << move_text(m);
+    EXPECT_EQ(undo->piece, before.squares[m.src]) << move_text(m);
+    EXPECT_EQ(undo->capture, before.squares[m.dst]) << move_text(m);
+    EXPECT_EQ(undo->castle, before.castle) << move_text(m);
+    EXPECT_EQ(undo->ep, before.ep) << move_text(m);
     EXPECT_TRUE(board_is_consistent(b)) << move_text(m);
+}
+
+// The perft positions (castling both ways, en passant, promotions, captures
+// of every kind), then promotions and en passant next to castling, for the
+// walks below.
+std::vector<const char *> walk_starts() {
+    std::vector<const char *> starts;
+    for (const PerftPosition &p : PERFT_POSITIONS) starts.push_back(p.fen);
+    starts.push_back("r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1");
+    starts.push_back("8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1");
+    return starts;
 }
 
 // Plays `m`, takes it back and checks every field came back.
@@ -251,11 +265,6 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
     // an illegal move is taken back at once, otherwise the walk goes deeper or
     // backs up. After every step the board is consistent; after every undo it
     // equals the saved copy; at the end it equals the start.
-    // The perft positions, then promotions and en passant next to castling.
-    std::vector<const char *> starts;
-    for (const PerftPosition &p : PERFT_POSITIONS) starts.push_back(p.fen);
-    starts.push_back("r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1");
-    starts.push_back("8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1");
     std::mt19937 rng(4242);
     struct Step {
         Move move;
@@ -264,7 +273,7 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
         Board before;
     };
     long long steps = 0;
-    for (const char *f : starts) {
+    for (const char *f : walk_starts()) {
         for (int walk = 0; walk < 20; walk++) {
             Board b = board_from(f);
             const Board start = b;
@@ -295,12 +304,9 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
                 if (n == 0) break;
                 s.null = false;
                 s.move = moves[rng() % n];
-                Board copy = b;
-                make_move(&copy, &s.move);
                 do_move(&b, &s.move, &s.undo);
                 steps++;
                 ASSERT_TRUE(board_is_consistent(&b)) << f << " " << move_text(s.move);
-                ASSERT_TRUE(board_equal(&copy, &b)) << f << " " << move_text(s.move);
                 if (is_illegal(&b)) {
                     undo_move(&b, &s.move, &s.undo);
                     ASSERT_TRUE(board_equal(&b, &s.before)) << f << " " << move_text(s.move);
@@ -321,6 +327,90 @@ TEST(MakeMove, RandomSequencesRestoreEveryField) {
         }
     }
     EXPECT_GT(steps, 10000);
+}
+
+TEST(MakeMove, MovesThatDoNotFitTheBoardArePlayedAsWritten) {
+    // A FEN can make the generator give such moves (the first two come from
+    // gen_moves); text can give the others. Each leaves a consistent board
+    // with the squares the rules say. The ones whose extra squares were empty
+    // also come back exactly.
+    struct Case {
+        const char *fen;
+        const char *move;
+        const char *after; // placement after the move
+        int round_trips;
+    };
+    const Case cases[] = {
+        // Castling rights without their king: a castling move from empty e1
+        // moves nothing and only passes the turn.
+        {"4k3/8/8/8/8/8/8/K6R w K - 0 1", "e1g1", "4k3/8/8/8/8/8/8/K6R", 1},
+        // An en-passant square on the pawn's own knight: the pawn takes it,
+        // and the "pawn behind" (d5, empty) is emptied. Taking back puts a
+        // black pawn there, as it would for a real en-passant capture.
+        {"4k3/8/3N4/4P3/8/8/8/4K3 w - d6 0 1", "e5d6", "4k3/8/3P4/8/8/8/8/4K3", 0},
+        // The side to move moves the other side's piece.
+        {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "d2d1", "4k3/8/8/8/8/8/8/3pK3", 1},
+        // A move onto its own square keeps the piece, or promotes it.
+        {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1g1", "4k3/8/8/8/8/8/8/4K1N1", 1},
+        {"4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", "g1g1r", "4k3/8/8/8/8/8/8/4K1R1", 1},
+        // A move from an empty square empties dst; a promotion there puts a
+        // new piece of the mover's colour on it.
+        {"4k3/8/8/8/8/8/8/4K1n1 w - - 0 1", "a3g1", "4k3/8/8/8/8/8/8/4K3", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "a3a1q", "4k3/8/8/8/8/8/8/q3K3", 1},
+        // A king on e1 of the wrong colour does not castle.
+        {"4K3/8/8/8/8/8/8/4k2R b K - 0 1", "e1g1", "4K3/8/8/8/8/8/8/6kR", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board b = board_from(c.fen);
+        const Board before = b;
+        Move m = move_from(c.move);
+        Undo undo;
+        play(&b, m, &undo);
+        char fen[100];
+        board_to_fen(&b, fen);
+        EXPECT_EQ(std::string(fen).substr(0, std::strlen(c.after) + 1), std::string(c.after) + " ");
+        EXPECT_EQ(b.color, before.color ^ BLACK);
+        undo_move(&b, &m, &undo);
+        EXPECT_TRUE(board_is_consistent(&b));
+        EXPECT_EQ(board_equal(&b, &before), c.round_trips == 1);
+    }
+}
+
+TEST(MakeMove, ChildKeyGuessIsExactWhenOnlyTheTwoSquaresChange) {
+    // move_child_keys leaves out rights, en passant and the rook: on every
+    // other move its guess must be the keys do_move gives.
+    std::mt19937 rng(77);
+    int exact = 0, guessed = 0;
+    for (const char *f : walk_starts()) {
+        Board b = board_from(f);
+        for (int ply = 0; ply < 60; ply++) {
+            Move moves[MAX_MOVES];
+            int n = gen_moves(&b, moves);
+            if (n == 0) break;
+            for (int i = 0; i < n; i++) {
+                uint64_t hash, pawn_hash;
+                move_child_keys(&b, &moves[i], &hash, &pawn_hash);
+                Board after = b;
+                make_move(&after, &moves[i]);
+                int others = 0;
+                for (int sq = 0; sq < 64; sq++)
+                    others += sq != moves[i].src && sq != moves[i].dst &&
+                              after.squares[sq] != b.squares[sq];
+                guessed++;
+                if (others || after.castle != b.castle || after.ep) continue;
+                exact++;
+                EXPECT_EQ(hash, after.hash) << f << " " << move_text(moves[i]);
+                EXPECT_EQ(pawn_hash, after.pawn_hash) << f << " " << move_text(moves[i]);
+            }
+            // Walk on along a legal move, so that positions vary.
+            Move legal[MAX_MOVES];
+            int k = gen_legal_moves(&b, legal);
+            if (k == 0) break;
+            make_move(&b, &legal[rng() % k]);
+        }
+    }
+    EXPECT_GT(exact, guessed / 2);
 }
 
 TEST(MakeMove, KeysMatchTheSamePositionLoadedFromFen) {

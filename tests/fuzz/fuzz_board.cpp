@@ -3,8 +3,9 @@
 // Input: a FEN line; the bytes after the first newline choose a path of legal
 // moves to walk down (one byte per ply). At every position of the path each
 // pseudo-legal move is made and taken back with the board checked after each
-// step, the legal list is compared with the pseudo-legal one, and at the end
-// the whole path is taken back to the loaded position.
+// step (and the prefetch guess of its keys where that must be exact), the
+// legal list is compared with the pseudo-legal one, and at the end the whole
+// path is taken back to the loaded position.
 
 #include <cstring>
 #include <vector>
@@ -29,19 +30,23 @@ void check_position(Board *board) {
         const Move &m = pseudo[i];
         FUZZ_CHECK(m.src < 64 && m.dst < 64 && m.src != m.dst);
         FUZZ_CHECK(m.promotion == 0 || (m.promotion >= KNIGHT && m.promotion <= QUEEN));
+        uint64_t hash, pawn_hash;
+        move_child_keys(board, &m, &hash, &pawn_hash);
         Undo undo;
         do_move(board, &m, &undo);
         FUZZ_CHECK(board_is_consistent(board));
         FUZZ_CHECK(board->color != before.color);
+        // The prefetch guess of the keys is exact when no rights, no en
+        // passant and no square but the move's two change.
+        int others = 0;
+        for (int sq = 0; sq < 64; sq++)
+            others += sq != m.src && sq != m.dst && board->squares[sq] != before.squares[sq];
+        if (!others && board->castle == before.castle && !board->ep)
+            FUZZ_CHECK(hash == board->hash && pawn_hash == board->pawn_hash);
         int illegal = is_illegal(board);
         if (!illegal) expected[legal++] = m;
         undo_move(board, &m, &undo);
         FUZZ_CHECK(board_equal(board, &before));
-        Board made = before;
-        make_move(&made, &m);
-        do_move(board, &m, &undo);
-        FUZZ_CHECK(board_equal(&made, board));
-        undo_move(board, &m, &undo);
     }
     Move moves[MAX_MOVES];
     int count = gen_legal_moves(board, moves);
