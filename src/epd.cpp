@@ -1,6 +1,10 @@
 #include "epd.h"
 
+#include <bit>
+#include <cstring>
+
 #include "board.h"
+#include "gen.h"
 #include "san_read.h"
 
 namespace {
@@ -50,6 +54,43 @@ int epd_read_line(const std::string &line, EpdRecord *record) {
         }
     }
     return 1;
+}
+
+std::string epd_load_position(Board *board, const std::string &fen) {
+    // The four fields, as epd_read_line writes them: single-spaced.
+    std::vector<std::string> field;
+    for (size_t start = 0;;) {
+        size_t end = fen.find(' ', start);
+        field.push_back(fen.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    auto bad = [&](const char *what) { return std::string("bad FEN (") + what + "): " + fen; };
+    if (field.size() != 4) return bad("not four fields");
+    if (field[1] != "w" && field[1] != "b") return bad("side to move");
+    const std::string &castle = field[2];
+    if (castle != "-") {
+        if (castle.empty() || castle.size() > 4) return bad("castling rights");
+        for (size_t i = 0; i < castle.size(); i++)
+            if (!std::strchr("KQkq", castle[i]) || castle.find(castle[i]) != i)
+                return bad("castling rights");
+    }
+    const std::string &ep = field[3];
+    if (ep != "-" &&
+        (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')))
+        return bad("en-passant square");
+    if (!board_load_fen_checked(board, fen.c_str())) return bad("placement");
+    for (int side = 0; side < 2; side++) {
+        int kings = std::popcount(side ? board->black_kings : board->white_kings);
+        if (kings != 1) {
+            std::string what = std::string(side ? "black" : "white") + " has " +
+                               (kings ? std::to_string(kings) + " kings" : "no king");
+            return bad(what.c_str());
+        }
+    }
+    if (is_illegal(board)) return bad("the side to move can take the king");
+    board_drop_impossible_rights(board);
+    return "";
 }
 
 int epd_rewrite(Board *board, const std::vector<std::string> &moves, std::string *out,

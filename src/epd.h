@@ -20,6 +20,14 @@ struct EpdRecord {
 // than four fields before its first operation.
 int epd_read_line(const std::string &line, EpdRecord *record);
 
+// Loads a record's four fields into `board` as the built-in suite loads its
+// rows (castling rights its pieces cannot have are dropped); returns "", or
+// why the position cannot be searched: "bad FEN (<field or fault>): <fen>".
+// Only a placement, "w" or "b", "-" or up to four of KQkq, and "-" or a
+// square on the third or sixth rank are read; each side needs one king, and
+// the side to move must not be able to take the other's.
+std::string epd_load_position(Board *board, const std::string &fen);
+
 // Writes `moves` into `out` in the engine's SAN for `board` as " m1 m2 "
 // ("" for an empty list); returns 1, or 0 with `why` naming the first move
 // that fits no legal move or several ("Kd4 matches no legal move"). The board
