@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <pty.h>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,7 +53,12 @@ std::string without_time(const std::string &out) {
     size_t at = out.rfind("Time: ");
     if (at == std::string::npos) return out + "(no time line)";
     std::string time = out.substr(at);
-    EXPECT_TRUE(std::regex_match(time, std::regex("Time: [0-9]+\\.[0-9] s\n"))) << time;
+    double seconds = -1;
+    int used = 0;
+    EXPECT_TRUE(std::sscanf(time.c_str(), "Time: %lf s\n%n", &seconds, &used) == 1 &&
+                used == static_cast<int>(time.size()) && seconds >= 0 &&
+                time.find('.') == time.size() - 5)
+        << time;
     return out.substr(0, at);
 }
 
@@ -207,7 +211,10 @@ TEST(EpdMode, RunningTallyOnATerminal) {
     waitpid(pid, &raw, 0);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
     // The terminal writes each line end as "\r\n".
-    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    std::string lf;
+    for (size_t i = 0; i < text.size(); i++)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    text = lf;
 
     const std::string wipe = "\r\033[K";
     std::vector<std::string> pieces;
@@ -280,7 +287,6 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
         int first_row, rows;
     } suites[] = {
         {"wac.epd", 0, 300}, {"lct2.epd", 300, 35}, {"kaufman.epd", 335, 25}, {"bk.epd", 360, 24}};
-    const std::regex report("^ *([0-9]+)\\) (PASS|FAIL): +(\\S+) \\[.*\\].*$");
     for (const auto &s : suites) {
         std::vector<std::string> args = {SUITES + "/" + s.file, "--depth", std::to_string(depth)};
         ProcessRun first = run_epd(args), second = run_epd(args);
@@ -290,9 +296,13 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
         std::vector<std::string> lines = split_lines(first.out);
         ASSERT_GE(lines.size(), static_cast<size_t>(s.rows)) << s.file;
         for (int i = 0; i < s.rows; i++) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(lines[i], m, report)) << lines[i];
-            EXPECT_EQ(std::stoi(m[1]), i + 1) << lines[i];
+            // "%4d) PASS: %8s [...] id"
+            int number = 0;
+            char verdict[8] = "", move[16] = "";
+            ASSERT_EQ(std::sscanf(lines[i].c_str(), "%d) %7[A-Z]: %15s [", &number, verdict, move),
+                      3)
+                << lines[i];
+            EXPECT_EQ(number, i + 1) << lines[i];
             const TestCase &row = TESTS[s.first_row + i];
             Board board;
             bk_load(&board, row.fen);
@@ -301,8 +311,10 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
             record.explicit_limit = 1;
             char san[16];
             int pass = bk_solve(&board, &record, row.best, row.avoid, san);
-            EXPECT_EQ(m[3].str(), san) << s.file << " " << lines[i];
-            EXPECT_EQ(m[2] == "PASS", pass == 1) << s.file << " " << lines[i];
+            EXPECT_EQ(std::string(move), san) << s.file << " " << lines[i];
+            EXPECT_EQ(std::string(verdict) == "PASS", pass == 1) << s.file << " " << lines[i];
+            EXPECT_TRUE(std::string(verdict) == "PASS" || std::string(verdict) == "FAIL")
+                << lines[i];
         }
     }
 }
