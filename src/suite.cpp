@@ -134,8 +134,8 @@ int read_arguments(int argc, char **argv, const char **file, Limit *limit) {
     return 1;
 }
 
-// Reads every line of `file` (without its line end) into `lines`; returns 0
-// on a read error.
+// Reads every line of `file` (without its line end) into `lines`; returns 0,
+// or the errno of a read error.
 int read_lines(FILE *file, std::vector<std::string> *lines) {
     char *buffer = nullptr;
     size_t size = 0;
@@ -145,8 +145,9 @@ int read_lines(FILE *file, std::vector<std::string> *lines) {
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         lines->push_back(line);
     }
+    int failed = std::ferror(file) ? errno : 0;
     std::free(buffer);
-    return !std::ferror(file);
+    return failed;
 }
 
 // Lines without a record: blank, or a comment starting with '#'.
@@ -164,6 +165,21 @@ std::string id_group(const std::string &id) {
     if (end == id.size()) return "";
     while (end > 0 && std::strchr(".-_ #", id[end - 1])) end--;
     return id.substr(0, end);
+}
+
+// Reads one record into its position, its moves in the engine's SAN (" m1
+// m2 ") and its id; returns "", or why it cannot be searched.
+std::string record_read(const std::string &line, Board *board, std::string *best,
+                        std::string *avoid, std::string *id) {
+    EpdRecord epd;
+    if (!epd_read_line(line, &epd)) return "fewer than four FEN fields";
+    *id = epd.id;
+    std::string why = epd_load_position(board, epd.fen);
+    if (!why.empty()) return why;
+    if (epd.best.empty() && epd.avoid.empty()) return "no bm or am moves";
+    if (!epd_rewrite(board, epd.best, best, &why)) return "bm: " + why;
+    if (!epd_rewrite(board, epd.avoid, avoid, &why)) return "am: " + why;
+    return "";
 }
 
 struct Group {
@@ -233,12 +249,13 @@ int suite_main(int argc, char **argv) {
     if (!read_arguments(argc, argv, &path, &limit)) return 2;
     FILE *file = std::fopen(path, "r");
     std::vector<std::string> lines;
-    if (!file || !read_lines(file, &lines)) {
-        std::fprintf(stderr, "tarvolin: cannot read %s: %s\n", path, std::strerror(errno));
-        if (file) std::fclose(file);
+    // A path that opens but cannot be read (a directory) is no empty suite.
+    int failed = file ? read_lines(file, &lines) : errno;
+    if (file) std::fclose(file);
+    if (failed) {
+        std::fprintf(stderr, "tarvolin: cannot read %s: %s\n", path, std::strerror(failed));
         return 1;
     }
-    std::fclose(file);
     int total = 0;
     for (const std::string &line : lines) total += is_record(line);
 
@@ -259,19 +276,9 @@ int suite_main(int argc, char **argv) {
     for (size_t i = 0; i < lines.size() && !interrupted.load(); i++) {
         if (!is_record(lines[i])) continue;
         number++;
-        EpdRecord epd;
         Board board;
-        std::string best, avoid, why;
-        if (!epd_read_line(lines[i], &epd))
-            why = "fewer than four FEN fields";
-        else if (!(why = epd_load_position(&board, epd.fen)).empty())
-            ;
-        else if (epd.best.empty() && epd.avoid.empty())
-            why = "no bm or am moves";
-        else if (!epd_rewrite(&board, epd.best, &best, &why))
-            why = "bm: " + why;
-        else if (!epd_rewrite(&board, epd.avoid, &avoid, &why))
-            why = "am: " + why;
+        std::string best, avoid, id;
+        std::string why = record_read(lines[i], &board, &best, &avoid, &id);
         if (!why.empty()) {
             progress_wipe(&progress);
             std::fprintf(stderr, "tarvolin: %s:%zu: %s\n", path, i + 1, why.c_str());
@@ -290,8 +297,8 @@ int suite_main(int argc, char **argv) {
         if (interrupted.load()) break; // the search was cut short: no result
         progress_wipe(&progress);
         bk_report(number, pass, san, best.c_str(), avoid.c_str(),
-                  epd.id.empty() ? "" : (" " + epd.id).c_str());
-        count_result(&tally, epd.id, pass);
+                  id.empty() ? "" : (" " + id).c_str());
+        count_result(&tally, id, pass);
         progress_show(&progress, &tally, total);
     }
     progress_wipe(&progress);
