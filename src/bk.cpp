@@ -15,30 +15,43 @@ void bk_load(Board *loaded, const char *fen) {
     board_drop_impossible_rights(loaded);
 }
 
+int bk_passes(const char *san, const char *best, const char *avoid) {
+    char probe[20];
+    std::snprintf(probe, sizeof probe, " %s ", san);
+    // The spaces around the probe make the match whole-move: Rf8 is not Rf8+.
+    return (best[0] == '\0' || std::strstr(best, probe) != nullptr) &&
+           std::strstr(avoid, probe) == nullptr;
+}
+
+int bk_solve(Board *position, Search *record, const char *best, const char *avoid, char *san) {
+    // use_book 0: none of the built-in positions is in the book anyway, and
+    // another suite's might be.
+    record->uci = 0;
+    record->use_book = 0;
+    do_search(record, position);
+    // A search cut short before its first depth (by "quit") has no move to show.
+    std::strcpy(san, "(none)");
+    if (move_is_legal(position, &record->move)) notate_move(position, &record->move, san);
+    return bk_passes(san, best, avoid);
+}
+
+void bk_report(int number, int pass, const char *san, const char *best, const char *avoid,
+               const char *tail) {
+    // The bracket shows best as stored, then "am" and the moves to avoid.
+    const char *lead = avoid[0] == '\0' ? "" : best[0] == '\0' ? " am" : "am";
+    std::printf("%4d) %s: %8s [%s%s%s]%s\n", number, pass ? "PASS" : "FAIL", san, best, lead, avoid,
+                tail);
+}
+
 int bk_test(int index, const char *fen, const char *best, const char *avoid) {
     Board test_board;
     bk_load(&test_board, fen);
     // A record of the test's own: the game's search record stays as it was.
-    // use_book stays 0; none of the positions is in the book anyway.
     Search test_search{};
-    test_search.uci = 0;
     test_search.duration = 1.0;
-    do_search(&test_search, &test_board);
-
-    // A search cut short before its first depth (by "quit") has no move to show.
-    char san[16] = "(none)";
-    if (move_is_legal(&test_board, &test_search.move))
-        notate_move(&test_board, &test_search.move, san);
-    char probe[20];
-    std::snprintf(probe, sizeof probe, " %s ", san);
-    // The spaces around the probe make the match whole-move: Rf8 is not Rf8+.
-    int pass = (best[0] == '\0' || std::strstr(best, probe) != nullptr) &&
-               std::strstr(avoid, probe) == nullptr;
-
-    // The bracket shows best as stored, then "am" and the moves to avoid.
-    const char *lead = avoid[0] == '\0' ? "" : best[0] == '\0' ? " am" : "am";
-    std::printf("%4d) %s: %8s [%s%s%s]\n", index + 1, pass ? "PASS" : "FAIL", san, best, lead,
-                avoid);
+    char san[16];
+    int pass = bk_solve(&test_board, &test_search, best, avoid, san);
+    bk_report(index + 1, pass, san, best, avoid, "");
     return pass;
 }
 

@@ -2,6 +2,7 @@
 // The tactical test suite: 384 built-in positions with their solutions.
 
 struct Board;
+struct Search;
 
 struct TestCase {
     const char *fen;   // first four FEN fields
@@ -15,6 +16,18 @@ extern const TestCase TESTS[TEST_COUNT];
 // Loads a row's FEN for its search: the published fields, less the castling
 // rights its pieces cannot have (the table keeps the published text).
 void bk_load(Board *loaded, const char *fen);
+// The pass rule: returns 1 when the move `san` is in `best` (or best is
+// empty) and not in `avoid`, matching whole moves (Rf8 is not Rf8+).
+int bk_passes(const char *san, const char *best, const char *avoid);
+// Searches `position` with `record` under the limits its caller set (duration,
+// depth_limit, node_limit, explicit_limit), without book or output; writes
+// the chosen move's SAN into `san` (16 chars, "(none)" without a move) and
+// returns bk_passes of it.
+int bk_solve(Board *position, Search *record, const char *best, const char *avoid, char *san);
+// Prints the report line of a row numbered `number` (counted from 1):
+// "%4d) %s: %8s [best am avoid]", then `tail` before the newline.
+void bk_report(int number, int pass, const char *san, const char *best, const char *avoid,
+               const char *tail);
 // Runs every row with a one-second search and prints the reports and tally.
 void bk_tests();
 // Runs one row; prints its report line; returns 1 for a pass, 0 for a fail.

@@ -686,55 +686,55 @@ const TestCase TESTS[TEST_COUNT] = {
     {"2k5/p7/Pp1p1b2/1P1P1p2/2P2P1p/3K3P/5B2/8 w - -", " c5 ", ""},
     // 334: LCTII.FIN.09
     {"8/5Bp1/4P3/6pP/1b1k1P2/5K2/8/8 w - -", " Kg4 ", ""},
-    // 335: "position
+    // 335: position 01
     {"1rbq1rk1/p1b1nppp/1p2p3/8/1B1pN3/P2B4/1P3PPP/2RQ1R1K w - -", " Nf6+ ", ""},
-    // 336: "position
+    // 336: position 02
     {"3r2k1/p2r1p1p/1p2p1p1/q4n2/3P4/PQ5P/1P1RNPP1/3R2K1 b - -", " Nxd4 ", ""},
-    // 337: "position
+    // 337: position 03
     {"3r2k1/1p3ppp/2pq4/p1n5/P6P/1P6/1PB2QP1/1K2R3 w - -", "", " Rd1 "},
-    // 338: "position
+    // 338: position 04
     {"r1b1r1k1/1ppn1p1p/3pnqp1/8/p1P1P3/5P2/PbNQNBPP/1R2RB1K w - -", " Rxb2 ", ""},
-    // 339: "position
+    // 339: position 05
     {"2r4k/pB4bp/1p4p1/6q1/1P1n4/2N5/P4PPP/2R1Q1K1 b - -", " Qxc1 ", ""},
-    // 340: "position
+    // 340: position 06
     {"r5k1/3n1ppp/1p6/3p1p2/3P1B2/r3P2P/PR3PP1/2R3K1 b - -", "", " Rxa2 "},
-    // 341: "position
+    // 341: position 07
     {"2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1 b - -", " Bxe4 ", ""},
-    // 342: "position
+    // 342: position 08
     {"5r1k/6pp/1n2Q3/4p3/8/7P/PP4PK/R1B1q3 b - -", " h6 ", ""},
-    // 343: "position
+    // 343: position 09
     {"r3k2r/pbn2ppp/8/1P1pP3/P1qP4/5B2/3Q1PPP/R3K2R w KQkq -", " Be2 ", ""},
-    // 344: "position
+    // 344: position 10
     {"3r2k1/ppq2pp1/4p2p/3n3P/3N2P1/2P5/PP2QP2/K2R4 b - -", " Nxc3 ", ""},
-    // 345: "position
+    // 345: position 11
     {"q3rn1k/2QR4/pp2pp2/8/P1P5/1P4N1/6n1/6K1 w - -", " Nf5 ", ""},
-    // 346: "position
+    // 346: position 12
     {"6k1/p3q2p/1nr3pB/8/3Q1P2/6P1/PP5P/3R2K1 b - -", " Rd6 ", ""},
-    // 347: "position
+    // 347: position 13
     {"1r4k1/7p/5np1/3p3n/8/2NB4/7P/3N1RK1 w - -", " Nxd5 ", ""},
-    // 348: "position
+    // 348: position 14
     {"1r2r1k1/p4p1p/6pB/q7/8/3Q2P1/PbP2PKP/1R3R2 w - -", " Rxb2 ", ""},
-    // 349: "position
+    // 349: position 15
     {"r2q1r1k/pb3p1p/2n1p2Q/5p2/8/3B2N1/PP3PPP/R3R1K1 w - -", " Bxf5 ", ""},
-    // 350: "position
+    // 350: position 16
     {"8/4p3/p2p4/2pP4/2P1P3/1P4k1/1P1K4/8 w - -", " b4 ", ""},
-    // 351: "position
+    // 351: position 17
     {"1r1q1rk1/p1p2pbp/2pp1np1/6B1/4P3/2NQ4/PPP2PPP/3R1RK1 w - -", " e5 ", ""},
-    // 352: "position
+    // 352: position 18
     {"q4rk1/1n1Qbppp/2p5/1p2p3/1P2P3/2P4P/6P1/2B1NRK1 b - -", " Qc8 ", ""},
-    // 353: "position
+    // 353: position 19
     {"r2q1r1k/1b1nN2p/pp3pp1/8/Q7/PP5P/1BP2RPN/7K w - -", " Qxd7 ", ""},
-    // 354: "position
+    // 354: position 20
     {"8/5p2/pk2p3/4P2p/2b1pP1P/P3P2B/8/7K w - -", " Bg4 ", ""},
-    // 355: "position
+    // 355: position 21
     {"8/2k5/4p3/1nb2p2/2K5/8/6B1/8 w - -", " Kxb5 ", ""},
-    // 356: "position
+    // 356: position 22
     {"1B1b4/7K/1p6/1k6/8/8/8/8 w - -", " Ba7 ", ""},
-    // 357: "position
+    // 357: position 23
     {"rn1q1rk1/1b2bppp/1pn1p3/p2pP3/3P4/P2BBN1P/1P1N1PP1/R2Q1RK1 b - -", " Ba6 ", ""},
-    // 358: "position
+    // 358: position 24
     {"8/p1ppk1p1/2n2p2/8/4B3/2P1KPP1/1P5P/8 w - -", " Bxc6 ", ""},
-    // 359: "position
+    // 359: position 25
     {"8/3nk3/3pp3/1B6/8/3PPP2/4K3/8 w - -", " Bxd7 ", ""},
     // 360: BK.01
     {"1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -", " Qd1+ ", ""},

@@ -12,6 +12,11 @@
 #include "move.h"
 #include "perft.h"
 #include "search.h"
+#include "suite.h"
+
+#ifndef TARVOLIN_VERSION
+#define TARVOLIN_VERSION "unknown"
+#endif
 
 namespace {
 constexpr int BENCH_DEFAULT_DEPTH = 7;
@@ -77,11 +82,37 @@ int cli_bench(int argc, char **argv) {
                 static_cast<unsigned long long>(nps));
     return 0;
 }
+
+// The usage of every mode, one line each.
+void cli_usage(FILE *out) {
+    std::fprintf(
+        out,
+        "Usage:\n"
+        "  tarvolin                        the UCI engine on standard input and output\n"
+        "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
+        "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
+        "  %s\n"
+        "                                  run an EPD test suite (1 second a record)\n"
+        "  tarvolin --help | --version     this text | the name and version\n",
+        SUITE_USAGE);
+}
 } // namespace
 
 int cli_run(int argc, char **argv) {
     if (argc < 2) return -1;
-    if (std::strcmp(argv[1], "perft") == 0) return cli_perft(argc, argv);
-    if (std::strcmp(argv[1], "bench") == 0) return cli_bench(argc, argv);
-    return -1;
+    const char *mode = argv[1];
+    if (std::strcmp(mode, "perft") == 0) return cli_perft(argc, argv);
+    if (std::strcmp(mode, "bench") == 0) return cli_bench(argc, argv);
+    if (std::strcmp(mode, "epd") == 0) return suite_main(argc, argv);
+    if (std::strcmp(mode, "--help") == 0 || std::strcmp(mode, "-h") == 0) {
+        cli_usage(stdout);
+        return 0;
+    }
+    if (std::strcmp(mode, "--version") == 0) {
+        std::printf("tarvolin %s\n", TARVOLIN_VERSION);
+        return 0;
+    }
+    std::fprintf(stderr, "tarvolin: unknown argument %s\n", mode);
+    cli_usage(stderr);
+    return 2;
 }

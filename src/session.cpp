@@ -205,6 +205,11 @@ void session_search_ends() {
     session.running = nullptr;
 }
 
+void session_stop_all() {
+    std::lock_guard<std::mutex> guard(session.mutex);
+    stop_everything();
+}
+
 Search *session_running_search() {
     std::lock_guard<std::mutex> guard(session.mutex);
     return session.running;

@@ -40,6 +40,10 @@ void session_search_begins(Search *search);
 // Unregisters the running search.
 void session_search_ends();
 
+// Stops the running search and every later one, as "quit" does (for an
+// interrupt of a command-line run).
+void session_stop_all();
+
 // Returns the running search's record, or null (for tests that must wait
 // for a search to begin).
 Search *session_running_search();

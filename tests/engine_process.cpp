@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -166,6 +167,48 @@ std::string engine_run(const char *path, const std::string &input, int *status,
     int left = static_cast<int>(deadline - now_ms());
     engine_wait_exit(&engine, left > 0 ? left : 1, status);
     return output;
+}
+
+namespace {
+std::string slurp(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+} // namespace
+
+ProcessRun process_run(const char *path, const std::vector<std::string> &args) {
+    ProcessRun run;
+    // Files rather than pipes: nothing can fill up while the child runs.
+    char out_name[] = "/tmp/tarvolin_run_out_XXXXXX";
+    char err_name[] = "/tmp/tarvolin_run_err_XXXXXX";
+    int out = mkstemp(out_name), err = mkstemp(err_name);
+    if (out < 0 || err < 0) return run;
+    unlink(out_name);
+    unlink(err_name);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(path));
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(path, argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    if (pid > 0) waitpid(pid, &raw, 0);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = slurp(out);
+    run.err = slurp(err);
+    return run;
 }
 
 std::vector<std::string> split_lines(const std::string &text) {

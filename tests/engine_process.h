@@ -33,5 +33,14 @@ int engine_wait_exit(EngineProcess *engine, int timeout_ms, int *status);
 // everything it printed on standard output; `status` gets the exit status.
 std::string engine_run(const char *path, const std::string &input, int *status,
                        const char *const *args = nullptr, int timeout_ms = 60000);
+// What a finished process left: its exit status (-1 when a signal ended it)
+// and its standard output and error, apart.
+struct ProcessRun {
+    int status = -1;
+    std::string out, err;
+};
+// Runs `path` with `args` and standard input from /dev/null to its end.
+ProcessRun process_run(const char *path, const std::vector<std::string> &args);
+
 // Splits `text` into lines (newline-terminated; a last unterminated piece counts).
 std::vector<std::string> split_lines(const std::string &text);

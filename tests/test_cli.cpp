@@ -1,13 +1,10 @@
-// The command-line extras, run as the engine process: `tarvolin perft` and
-// `tarvolin bench`.
+// The command line, run as the engine process: `tarvolin perft`, `tarvolin
+// bench`, --help, --version and unknown arguments.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "bench_positions.h"
@@ -21,49 +18,9 @@
 namespace {
 const char *const START = PERFT_POSITIONS[0].fen;
 
-struct ProcessRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
 // Runs the engine with `args`, no input, standard output and error kept apart.
 ProcessRun run_engine(const std::vector<std::string> &args) {
-    ProcessRun run;
-    char out_name[] = "/tmp/tarvolin_cli_out_XXXXXX";
-    char err_name[] = "/tmp/tarvolin_cli_err_XXXXXX";
-    int out = mkstemp(out_name), err = mkstemp(err_name);
-    if (out < 0 || err < 0) return run;
-    unlink(out_name);
-    unlink(err_name);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(TARVOLIN_ENGINE));
-        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(TARVOLIN_ENGINE, argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    if (pid > 0) waitpid(pid, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = slurp(out);
-    run.err = slurp(err);
-    return run;
+    return process_run(TARVOLIN_ENGINE, args);
 }
 } // namespace
 
@@ -220,5 +177,35 @@ TEST(CommandLine, ErrorTexts) {
         ProcessRun run = run_engine(c.args);
         EXPECT_EQ(run.status, 2) << c.err;
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// --help lists every mode on standard output; an unknown first argument
+// gets the same text on standard error and status 2, instead of a silent
+// UCI engine.
+TEST(CommandLine, HelpVersionAndUnknownArguments) {
+    const std::string help =
+        "Usage:\n"
+        "  tarvolin                        the UCI engine on standard input and output\n"
+        "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
+        "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
+        "  tarvolin epd FILE [--time SECONDS | --depth N | --nodes N]\n"
+        "                                  run an EPD test suite (1 second a record)\n"
+        "  tarvolin --help | --version     this text | the name and version\n";
+    for (const char *flag : {"--help", "-h"}) {
+        ProcessRun run = run_engine({flag});
+        EXPECT_EQ(run.status, 0) << flag;
+        EXPECT_EQ(run.out, help) << flag;
+        EXPECT_EQ(run.err, "") << flag;
+    }
+    ProcessRun version = run_engine({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tarvolin ") + TARVOLIN_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+    for (const char *arg : {"foo", "uci", "-x", "--helpx", "--version=1", ""}) {
+        ProcessRun run = run_engine({arg});
+        EXPECT_EQ(run.status, 2) << arg;
+        EXPECT_EQ(run.out, "") << arg;
+        EXPECT_EQ(run.err, "tarvolin: unknown argument " + std::string(arg) + "\n" + help) << arg;
     }
 }

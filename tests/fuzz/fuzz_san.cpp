@@ -2,7 +2,8 @@
 // starting position), the second a SAN text for parse_move in that position,
 // and the rest a game text for parse_pgn. Every legal move's SAN must read
 // back as that move, and any text parse_move accepts must be the SAN it
-// writes for the move it returns.
+// writes for the move it returns. The loose reader of published moves agrees
+// with it wherever the exact one accepts.
 
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "fuzz_common.h"
 #include "gen.h"
 #include "move.h"
+#include "san_read.h"
 #include "util.h"
 
 namespace {
@@ -67,6 +69,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     FUZZ_CHECK(board_equal(&board, &before));
     check_san_round_trip(&board);
+
+    // The loose reader: a text the exact reader accepts means the same move
+    // to it, and whatever it accepts is a legal move.
+    Move loose{};
+    int found = san_read(&board, san.c_str(), &loose);
+    FUZZ_CHECK(found >= SAN_READ_AMBIGUOUS && found <= SAN_READ_FOUND);
+    if (found == SAN_READ_FOUND) FUZZ_CHECK(move_is_legal(&board, &loose));
+    if (parse_move(&board, san.c_str(), &move))
+        FUZZ_CHECK(found == SAN_READ_FOUND && std::memcmp(&move, &loose, sizeof(Move)) == 0);
+    FUZZ_CHECK(board_equal(&board, &before));
 
     // parse_pgn: whatever it accepts, replaying the same tokens by hand ends
     // in the same position; on failure the moves before the bad token stay.
