@@ -515,10 +515,13 @@ template <int US> inline int count_en_passant(Board *b) {
 }
 
 // Castling: the generator has tested the squares the king starts on and
-// crosses; only the landing square is left.
-template <int US> inline int count_castles(const Board *b, const KingFrame &f) {
+// crosses; only the landing square is left. Rights that outlived their king
+// (it was taken, in a made-up position with a second king) give castles from
+// an empty square, which only making them can judge.
+template <int US> inline int count_castles(Board *b, const KingFrame &f) {
     Move castles[2];
     int n = static_cast<int>(king_castles<US>(b, castles) - castles);
+    if (n && f.ksq != castles[0].src) return count_by_making(b, castles, n);
     int count = 0;
     for (int i = 0; i < n; i++) count += !attackers<US ^ BLACK>(b, castles[i].dst, f.occ);
     return count;

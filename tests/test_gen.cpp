@@ -481,6 +481,9 @@ TEST(Legality, Examples) {
         {"8/8/8/8/8/8/8/r7 w - - 0 1", 0, 0},       // no king, no moves
         {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", 1, 3},   // rook along the first rank
         {"4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", 1, 5},  // pawn check
+        // Rights that outlived their king (taken on e8 by a promotion, with a
+        // second black king on b8): no castle from the empty e8 counts.
+        {"rkbq3r/ppQ1p3/5n1b/3p4/8/8/8/8 b kq - 0 1", 1, 2},
     };
     for (const Case &c : cases) {
         Board p = board_from(c.fen);
