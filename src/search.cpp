@@ -135,10 +135,11 @@ inline Move unpack(uint64_t key) {
 // order by score that sort_moves gives.
 void order_keys(const Search *search, const Board *board, const Move *moves, int count,
                 int64_t *keys) {
-    const Move *t = table_get_move(&search->table, board->hash);
+    Move t;
+    int has = table_get_move(&search->table, board->hash, &t);
     for (int i = 0; i < count; i++) {
         int s = score_move(board, &moves[i]);
-        if (t && moves[i].src == t->src && moves[i].dst == t->dst) s += 1000000;
+        if (has && moves[i].src == t.src && moves[i].dst == t.dst) s += 1000000;
         keys[i] = static_cast<int64_t>(s) * (int64_t{1} << 32) +
                   static_cast<int64_t>(static_cast<uint32_t>(255 - i) << 24 | pack(moves[i]));
     }
@@ -450,7 +451,7 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 
 void print_pv(Search *search, Board *board, int n) {
     if (n <= 0) return;
-    Entry e = table_slot(&search->table, board->hash);
+    TableSlot e = table_slot(&search->table, board->hash);
     if (e.key != board->hash) return;
     // A slot whose score was written for a new key keeps the move of the
     // position it held before (or none, "a1a1"): only a legal move of this

@@ -67,14 +67,21 @@ void table_free(Table *table) {
     free_slots(&table->entries, &table->size, &table->mask);
 }
 
-void table_clear(Table *table) {
-    if (!table->entries) return;
-    if (++table->generation == 0)
-        std::memset(static_cast<void *>(table->entries), 0,
-                    static_cast<size_t>(table->size) * sizeof(Entry));
+namespace {
+// The generation counter of a transposition table runs through the values
+// the slot's 7-bit field can hold.
+constexpr uint8_t GENERATIONS = 128;
+
+uint32_t pack_move(const Move *move) {
+    return static_cast<uint32_t>(move->src) | static_cast<uint32_t>(move->dst) << 6 |
+           static_cast<uint32_t>(move->promotion) << 12;
 }
 
-namespace {
+Move unpack_move(uint32_t packed) {
+    return Move{static_cast<uint8_t>(packed & 63), static_cast<uint8_t>(packed >> 6 & 63),
+                static_cast<uint8_t>(packed >> 12)};
+}
+
 // The slot of `key`, emptied first when it holds an older generation, for a
 // store that then writes some of its fields.
 Entry *slot_for_store(Table *table, uint64_t key) {
@@ -85,19 +92,28 @@ Entry *slot_for_store(Table *table, uint64_t key) {
     }
     return e;
 }
-
-const Move NO_MOVE{0, 0, 0};
 } // namespace
 
-Entry table_slot(const Table *table, uint64_t key) {
+void table_clear(Table *table) {
+    if (!table->entries) return;
+    table->generation = static_cast<uint8_t>((table->generation + 1) % GENERATIONS);
+    if (table->generation == 0)
+        std::memset(static_cast<void *>(table->entries), 0,
+                    static_cast<size_t>(table->size) * sizeof(Entry));
+}
+
+TableSlot table_slot(const Table *table, uint64_t key) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    return e->generation == table->generation ? *e : Entry{};
+    if (e->generation != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
+    return TableSlot{e->key, e->score, static_cast<uint8_t>(e->flag),
+                     static_cast<uint8_t>(e->depth), unpack_move(e->move)};
 }
 
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
     // An older generation's slot has flag 0: it answers nothing.
-    if (e->key != key || e->depth < depth || e->generation != table->generation) return 0;
+    if (e->key != key || static_cast<int>(e->depth) < depth || e->generation != table->generation)
+        return 0;
     int s = e->score;
     switch (e->flag) {
     case TABLE_EXACT: break;
@@ -115,29 +131,32 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
 
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
     Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation == table->generation && depth < e->depth) return;
+    if (e->generation == table->generation && depth < static_cast<int>(e->depth)) return;
     if (depth < 0) return; // below any slot's depth, an empty one's too
     e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
     e->score = score;
-    e->flag = flag;
+    e->flag = flag & 3;
 }
 
-const Move *table_get_move(const Table *table, uint64_t key) {
+int table_get_move(const Table *table, uint64_t key, Move *move) {
     const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation != table->generation) return key == 0 ? &NO_MOVE : nullptr;
-    return e->key == key ? &e->move : nullptr;
+    // An older generation's slot reads as key 0 with the move a1a1.
+    uint64_t k = e->generation == table->generation ? e->key : 0;
+    if (k != key) return 0;
+    *move = e->generation == table->generation ? unpack_move(e->move) : Move{0, 0, 0};
+    return 1;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
     Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation == table->generation && depth < e->depth) return;
+    if (e->generation == table->generation && depth < static_cast<int>(e->depth)) return;
     if (depth < 0) return;
     e = slot_for_store(table, key);
     e->key = key;
     e->depth = static_cast<uint8_t>(depth);
-    e->move = *move;
+    e->move = pack_move(move);
     e->flag = 0;
 }
 

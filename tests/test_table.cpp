@@ -29,10 +29,12 @@ TEST_F(TableTest, FreshTableAnswersNothing) {
     }
     EXPECT_EQ(score, 7);
     // Every slot holds key 0, so only the key 0 finds a move (a1a1).
-    const Move *m = table_get_move(&table, 0);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->src | m->dst | m->promotion, 0);
-    EXPECT_EQ(table_get_move(&table, K), nullptr);
+    Move m{1, 2, 3};
+    ASSERT_EQ(table_get_move(&table, 0, &m), 1);
+    EXPECT_EQ(m.src | m.dst | m.promotion, 0);
+    m = Move{1, 2, 3};
+    EXPECT_EQ(table_get_move(&table, K, &m), 0);
+    EXPECT_EQ(m.promotion, 3); // untouched
     int value = 9;
     EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0);
     EXPECT_EQ(value, 9);
@@ -75,18 +77,19 @@ TEST_F(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
     table_set_move(&table, K, 3, &m);
     int score = 0;
     EXPECT_EQ(table_get(&table, K, 3, -100, 100, &score), 0);
-    const Move *t = table_get_move(&table, K);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->src, 12);
-    EXPECT_EQ(t->dst, 28);
-    const Entry &e = table.entries[K & table.mask];
+    Move t{};
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.src, 12);
+    EXPECT_EQ(t.dst, 28);
+    TableSlot e = table_slot(&table, K);
     EXPECT_EQ(e.score, 55);
     EXPECT_EQ(e.flag, 0);
     // A later score store makes the slot answer again and keeps the move.
     table_set(&table, K, 3, 20, TABLE_BETA);
     EXPECT_EQ(table_get(&table, K, 3, -100, 20, &score), 1);
     EXPECT_EQ(score, 20);
-    EXPECT_EQ(table_get_move(&table, K)->dst, 28);
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.dst, 28);
 }
 
 TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
@@ -100,7 +103,8 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     int score = 0;
     EXPECT_EQ(table_get(&table, K, 3, 0, 0, &score), 1);
     EXPECT_EQ(score, 40);
-    EXPECT_EQ(table_get_move(&table, OTHER), nullptr);
+    Move t{};
+    EXPECT_EQ(table_get_move(&table, OTHER, &t), 0);
     // A negative depth never stores.
     table_set(&table, K, -1, 99, TABLE_EXACT);
     EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 1);
@@ -110,14 +114,14 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 0);
     EXPECT_EQ(table_get(&table, OTHER, 3, -5, 0, &score), 1);
     EXPECT_EQ(score, -5);
-    const Move *t = table_get_move(&table, OTHER);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->src, 1);
-    EXPECT_EQ(t->dst, 18);
+    ASSERT_EQ(table_get_move(&table, OTHER, &t), 1);
+    EXPECT_EQ(t.src, 1);
+    EXPECT_EQ(t.dst, 18);
     // A deeper move store takes the slot back, leaving the score in place.
     table_set_move(&table, K, 4, &n);
-    EXPECT_EQ(table_get_move(&table, K)->src, 6);
-    EXPECT_EQ(table.entries[K & table.mask].score, -5);
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.src, 6);
+    EXPECT_EQ(table_slot(&table, K).score, -5);
 }
 
 TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
@@ -132,10 +136,11 @@ TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
 }
 
 TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
-    // After one clear, and after 256 (the generation counter wraps), the
-    // slots written before answer as never written: no score, no move, and
-    // a new score store does not inherit the old move.
-    for (int clears : {1, 255, 256, 257}) {
+    // After one clear, and after 128 or 256 (the transposition table's
+    // generation counter wraps at 128, the pawn cache's at 256), the slots
+    // written before answer as never written: no score, no move, and a new
+    // score store does not inherit the old move.
+    for (int clears : {1, 127, 128, 129, 255, 256, 257}) {
         Move m{12, 28, QUEEN};
         table_set(&table, K, 5, 30, TABLE_EXACT);
         table_set_move(&table, K, 5, &m);
@@ -147,25 +152,25 @@ TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
         }
         int score = -1, value = -1;
         EXPECT_EQ(table_get(&table, K, 0, -1000, 1000, &score), 0) << clears;
-        EXPECT_EQ(table_get_move(&table, K), nullptr) << clears;
+        Move t{1, 2, 3};
+        EXPECT_EQ(table_get_move(&table, K, &t), 0) << clears;
         EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0) << clears;
-        Entry e = table_slot(&table, K);
+        TableSlot e = table_slot(&table, K);
         EXPECT_EQ(e.key, 0u);
         EXPECT_EQ(e.depth, 0);
         EXPECT_EQ(e.move.src | e.move.dst | e.move.promotion, 0);
         // As in a fresh table, the key 0 finds the empty slot's moves and values.
-        const Move *none = table_get_move(&table, 0);
-        ASSERT_NE(none, nullptr);
-        EXPECT_EQ(none->src | none->dst | none->promotion, 0);
+        ASSERT_EQ(table_get_move(&table, 0, &t), 1);
+        EXPECT_EQ(t.src | t.dst | t.promotion, 0);
         EXPECT_EQ(pawn_table_get(&pawns, 0, &value), 1);
         EXPECT_EQ(value, 0);
         // A shallow store is not refused by the old depth, and keeps no old move.
         table_set(&table, K, 1, 7, TABLE_BETA);
         EXPECT_EQ(table_get(&table, K, 1, -1000, 7, &score), 1) << clears;
         EXPECT_EQ(score, 7);
-        const Move *t = table_get_move(&table, K);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->src | t->dst | t->promotion, 0) << clears;
+        t = Move{1, 2, 3};
+        ASSERT_EQ(table_get_move(&table, K, &t), 1);
+        EXPECT_EQ(t.src | t.dst | t.promotion, 0) << clears;
         // A negative depth still stores nothing.
         table_set(&table, OTHER, -1, 9, TABLE_EXACT);
         EXPECT_EQ(table_get(&table, OTHER, -1, -1000, 1000, &score), 0);
