@@ -60,10 +60,17 @@ template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask)
 
 int table_alloc(Table *table, int bits) {
     table->generation = 0; // fresh slots are zero: generation 0 and empty
-    return alloc_slots(&table->entries, &table->size, &table->mask, bits);
+    table->tags = nullptr;
+    if (!alloc_slots(&table->entries, &table->size, &table->mask, bits)) return 0;
+    table->tags = static_cast<uint8_t *>(map_zeroed(static_cast<size_t>(table->size)));
+    if (table->tags) return 1;
+    free_slots(&table->entries, &table->size, &table->mask);
+    return 0;
 }
 
 void table_free(Table *table) {
+    if (table->tags) munmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
+    table->tags = nullptr;
     free_slots(&table->entries, &table->size, &table->mask);
 }
 
@@ -82,40 +89,50 @@ Move unpack_move(uint32_t packed) {
                 static_cast<uint8_t>(packed >> 12)};
 }
 
+inline uint8_t tag_of(uint64_t key) {
+    return static_cast<uint8_t>(key >> 56);
+}
+
+inline size_t index_of(const Table *table, uint64_t key) {
+    return static_cast<size_t>(key & static_cast<uint64_t>(table->mask));
+}
+
+// 0 when the slot of `key` cannot hold `key`: its tag says another key was
+// written last. Every store of a key writes its tag, and a slot of an older
+// generation reads as key 0, so the key 0 always reads the slot itself.
+inline int may_hold(const Table *table, uint64_t key) {
+    return key == 0 || table->tags[index_of(table, key)] == tag_of(key);
+}
+
 // The slot of `key`, emptied first when it holds an older generation, for a
-// store that then writes some of its fields.
+// store that then writes the key and some of the other fields.
 Entry *slot_for_store(Table *table, uint64_t key) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+    Entry *e = &table->entries[index_of(table, key)];
     if (e->generation != table->generation) {
         *e = Entry{};
         e->generation = table->generation;
     }
+    e->key = key;
+    table->tags[index_of(table, key)] = tag_of(key);
     return e;
 }
-} // namespace
 
-void table_clear(Table *table) {
-    if (!table->entries) return;
-    table->generation = static_cast<uint8_t>((table->generation + 1) % GENERATIONS);
-    if (table->generation == 0)
-        std::memset(static_cast<void *>(table->entries), 0,
-                    static_cast<size_t>(table->size) * sizeof(Entry));
+// Whether a store at `depth` may write the slot of `key`: not below any
+// slot's depth, and not below the depth of a slot of this generation.
+inline int may_store(const Table *table, uint64_t key, int depth) {
+    if (depth < 0) return 0; // decided without reading the slot
+    const Entry *e = &table->entries[index_of(table, key)];
+    return e->generation != table->generation || depth >= static_cast<int>(e->depth);
 }
 
-TableSlot table_slot(const Table *table, uint64_t key) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
-    return TableSlot{e->key, e->score, static_cast<uint8_t>(e->flag),
-                     static_cast<uint8_t>(e->depth), unpack_move(e->move)};
-}
-
-int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
+// The score answer of table_get for the slot `e` of `key`, read once.
+inline int score_answer(const Table *table, const Entry &e, uint64_t key, int depth, int alpha,
+                        int beta, int *score) {
     // An older generation's slot has flag 0: it answers nothing.
-    if (e->key != key || static_cast<int>(e->depth) < depth || e->generation != table->generation)
+    if (e.key != key || static_cast<int>(e.depth) < depth || e.generation != table->generation)
         return 0;
-    int s = e->score;
-    switch (e->flag) {
+    int s = e.score;
+    switch (e.flag) {
     case TABLE_EXACT: break;
     case TABLE_ALPHA:
         if (s > alpha) return 0;
@@ -129,32 +146,66 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
     return 1;
 }
 
+// The move answer of table_get_move for the slot `e` of `key`, read once:
+// an older generation's slot reads as key 0 with the move a1a1.
+inline TableMove move_answer(const Table *table, const Entry &e, uint64_t key) {
+    int current = e.generation == table->generation;
+    if ((current ? e.key : 0) != key) return TableMove{0, Move{0, 0, 0}};
+    return TableMove{1, current ? unpack_move(e.move) : Move{0, 0, 0}};
+}
+} // namespace
+
+void table_clear(Table *table) {
+    if (!table->entries) return;
+    table->generation = static_cast<uint8_t>((table->generation + 1) % GENERATIONS);
+    // Tags need no clearing: a stale one only sends a probe on to the slot.
+    if (table->generation == 0)
+        std::memset(static_cast<void *>(table->entries), 0,
+                    static_cast<size_t>(table->size) * sizeof(Entry));
+}
+
+TableSlot table_slot(const Table *table, uint64_t key) {
+    const Entry *e = &table->entries[index_of(table, key)];
+    if (e->generation != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
+    return TableSlot{e->key, e->score, static_cast<uint8_t>(e->flag),
+                     static_cast<uint8_t>(e->depth), unpack_move(e->move)};
+}
+
+int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
+    if (!may_hold(table, key)) return 0;
+    return score_answer(table, table->entries[index_of(table, key)], key, depth, alpha, beta,
+                        score);
+}
+
+int table_probe(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score,
+                TableMove *move) {
+    if (!may_hold(table, key)) {
+        *move = TableMove{0, Move{0, 0, 0}};
+        return 0;
+    }
+    Entry e = table->entries[index_of(table, key)];
+    *move = move_answer(table, e, key);
+    return score_answer(table, e, key, depth, alpha, beta, score);
+}
+
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation == table->generation && depth < static_cast<int>(e->depth)) return;
-    if (depth < 0) return; // below any slot's depth, an empty one's too
-    e = slot_for_store(table, key);
-    e->key = key;
+    if (!may_store(table, key, depth)) return;
+    Entry *e = slot_for_store(table, key);
     e->depth = static_cast<uint8_t>(depth);
     e->score = score;
     e->flag = flag & 3;
 }
 
 int table_get_move(const Table *table, uint64_t key, Move *move) {
-    const Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    // An older generation's slot reads as key 0 with the move a1a1.
-    uint64_t k = e->generation == table->generation ? e->key : 0;
-    if (k != key) return 0;
-    *move = e->generation == table->generation ? unpack_move(e->move) : Move{0, 0, 0};
-    return 1;
+    if (!may_hold(table, key)) return 0;
+    TableMove t = move_answer(table, table->entries[index_of(table, key)], key);
+    if (t.found) *move = t.move;
+    return t.found;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
-    Entry *e = &table->entries[key & static_cast<uint64_t>(table->mask)];
-    if (e->generation == table->generation && depth < static_cast<int>(e->depth)) return;
-    if (depth < 0) return;
-    e = slot_for_store(table, key);
-    e->key = key;
+    if (!may_store(table, key, depth)) return;
+    Entry *e = slot_for_store(table, key);
     e->depth = static_cast<uint8_t>(depth);
     e->move = pack_move(move);
     e->flag = 0;

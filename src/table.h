@@ -35,11 +35,23 @@ struct TableSlot {
     Move move;
 };
 
+// Beside each slot, one byte in a separate array of 1 MiB, small enough to
+// stay in the cache: the top byte of the key last written into the slot. A
+// probe for a key with another top byte misses without reading the slot,
+// which spares most probes a trip to main memory (few positions are found).
 struct Table {
     int32_t size;
     int32_t mask;
     Entry *entries;
     uint8_t generation;
+    uint8_t *tags;
+};
+
+// What a probe found for a position's move: `found` 1 when the slot belongs
+// to the key, with its move (a1a1 when none was stored).
+struct TableMove {
+    int found;
+    Move move;
 };
 
 struct PawnEntry {
@@ -72,10 +84,10 @@ struct Search {
     PawnTable pawn_table;
 };
 
-// Allocates 2^bits zero-filled slots; returns 1, or 0 (entries null) when the
-// memory is not available.
+// Allocates 2^bits zero-filled slots and their tags; returns 1, or 0
+// (entries and tags null) when the memory is not available.
 int table_alloc(Table *table, int bits);
-// Releases the slots (entries becomes null).
+// Releases the slots and tags (both become null).
 void table_free(Table *table);
 // Empties every slot in constant time (a new generation; the memory itself
 // is zero-filled once every 128 calls): the table then answers as freshly
@@ -87,6 +99,10 @@ TableSlot table_slot(const Table *table, uint64_t key);
 // Returns 1 and the stored score when the slot of `key` may answer a probe at
 // `depth` within (alpha, beta); else 0 and nothing written.
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score);
+// Answers as table_get and, from the same read of the slot, writes into
+// `move` what table_get_move would answer now.
+int table_probe(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score,
+                TableMove *move);
 // Stores a score and bound unless the slot holds a deeper result; keeps the slot's move.
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag);
 // Returns 1 and the slot's move when the slot belongs to `key`; else 0 and

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "table.h"
+#include "test_support.h"
 
 namespace {
 struct TableTest : ::testing::Test {
@@ -122,6 +123,81 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     ASSERT_EQ(table_get_move(&table, K, &t), 1);
     EXPECT_EQ(t.src, 6);
     EXPECT_EQ(table_slot(&table, K).score, -5);
+}
+
+TEST_F(TableTest, ProbeAnswersAsGetAndGetMove) {
+    // One read answers both questions as the two separate calls would, in
+    // every state a slot can be in.
+    Move m{12, 28, 0};
+    struct Probe {
+        uint64_t key;
+        int depth, alpha, beta;
+    };
+    const Probe probes[] = {{K, 3, -100, 100},
+                            {K, 4, -100, 100},
+                            {K, 3, 30, 31},
+                            {OTHER, 0, -100, 100},
+                            {0, 0, -100, 100}};
+    auto check = [&](const char *state) {
+        for (const Probe &p : probes) {
+            int want_score = -7, got_score = -7;
+            Move want_move{9, 9, 9};
+            int want_hit = table_get(&table, p.key, p.depth, p.alpha, p.beta, &want_score);
+            int want_found = table_get_move(&table, p.key, &want_move);
+            TableMove got{};
+            EXPECT_EQ(table_probe(&table, p.key, p.depth, p.alpha, p.beta, &got_score, &got),
+                      want_hit)
+                << state;
+            EXPECT_EQ(got_score, want_score) << state;
+            EXPECT_EQ(got.found, want_found) << state;
+            if (want_found) { EXPECT_EQ(move_text(got.move), move_text(want_move)) << state; }
+        }
+    };
+    check("fresh");
+    table_set(&table, K, 3, 30, TABLE_BETA);
+    check("score stored");
+    table_set_move(&table, K, 3, &m);
+    check("move stored");
+    table_set(&table, K, 3, 55, TABLE_EXACT);
+    check("score and move");
+    table_set(&table, OTHER, 5, 1, TABLE_ALPHA);
+    check("taken by another key");
+    table_clear(&table);
+    check("cleared");
+}
+
+TEST_F(TableTest, ProbesCompareTheWholeKey) {
+    // Keys in one slot with the same top byte (the slot's tag): only the
+    // whole key decides.
+    const uint64_t twin = K ^ (1ULL << 40);
+    Move m{1, 18, 0}, t{};
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    table_set_move(&table, K, 3, &m);
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    int score = 0;
+    EXPECT_EQ(table_get(&table, twin, 0, -100, 100, &score), 0);
+    EXPECT_EQ(table_get_move(&table, twin, &t), 0);
+    TableMove probe{};
+    EXPECT_EQ(table_probe(&table, twin, 0, -100, 100, &score, &probe), 0);
+    EXPECT_EQ(probe.found, 0);
+    EXPECT_EQ(table_get(&table, K, 3, -100, 100, &score), 1);
+    EXPECT_EQ(score, 40);
+}
+
+TEST_F(TableTest, KeyZeroFindsAClearedSlotWhateverWroteIt) {
+    // The slot of the key 0 last held a key with a non-zero top byte; once
+    // cleared it reads as empty, key 0 with the move a1a1, as a fresh one.
+    const uint64_t zero_slot = 0xab00000000000000ULL;
+    Move m{12, 28, 0}, t{9, 9, 9};
+    table_set_move(&table, zero_slot, 2, &m);
+    EXPECT_EQ(table_get_move(&table, 0, &t), 0);
+    table_clear(&table);
+    ASSERT_EQ(table_get_move(&table, 0, &t), 1);
+    EXPECT_EQ(t.src | t.dst | t.promotion, 0);
+    int score = 0;
+    TableMove probe{};
+    EXPECT_EQ(table_probe(&table, 0, 0, -100, 100, &score, &probe), 0);
+    EXPECT_EQ(probe.found, 1);
 }
 
 TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
