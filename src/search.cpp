@@ -317,14 +317,24 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
 // the table holds for this position's move, read by the caller (nothing has
 // been stored since).
 int quiesce_legal(Search *search, Board *board, int alpha, int beta, const TableMove *known) {
-    int pawn;
-    if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
-        pawn = evaluate_pawns(board);
-        pawn_table_set(&search->pawn_table, board->pawn_hash, pawn);
+    // The pawn term lies within [-bound(own pawns), bound(opponent's)]: when
+    // the rest of the evaluation decides the stand-pat test with either
+    // extreme, the term is neither needed nor looked up.
+    int rest = evaluate(board);
+    bb_t own = board->color ? board->black_pawns : board->white_pawns;
+    bb_t theirs = board->color ? board->white_pawns : board->black_pawns;
+    if (rest - evaluate_pawns_bound(std::popcount(own)) >= beta) return beta;
+    int high = rest + evaluate_pawns_bound(std::popcount(theirs));
+    if (high > alpha || high >= beta) {
+        int pawn;
+        if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
+            pawn = evaluate_pawns(board);
+            pawn_table_set(&search->pawn_table, board->pawn_hash, pawn);
+        }
+        int stand = rest + pawn;
+        if (stand >= beta) return beta;
+        if (stand > alpha) alpha = stand;
     }
-    int stand = evaluate(board) + pawn;
-    if (stand >= beta) return beta;
-    if (stand > alpha) alpha = stand;
 
     Move moves[MAX_MOVES];
     int n = gen_attacks(board, moves);

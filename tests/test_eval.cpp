@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <random>
+
 #include "eval.h"
 #include "test_support.h"
 
@@ -47,6 +50,28 @@ TEST(Eval, CountStackedPawnsCountsFilesWithExactlyN) {
     EXPECT_EQ(count_stacked_pawns(pawns, 3), 1);
     EXPECT_EQ(count_stacked_pawns(pawns, 0), 4);
     EXPECT_EQ(count_stacked_pawns(~0ULL, 8), 8);
+}
+
+TEST(Eval, PawnBoundHoldsForAnyPawnsOfOneSide) {
+    // As many tripled files as the count allows, then doubled ones.
+    const int bounds[][2] = {{0, 0},   {1, 0},   {2, 50},   {3, 100},  {4, 100}, {5, 150},
+                             {6, 200}, {8, 250}, {16, 500}, {24, 800}, {64, 800}};
+    for (const auto &b : bounds) EXPECT_EQ(evaluate_pawns_bound(b[0]), b[1]) << b[0];
+    // Reached by eight pawns: a and b tripled (ranks 2 to 4), c doubled.
+    Board reached{};
+    reached.white_pawns = 0x0000000003070700ULL;
+    EXPECT_EQ(evaluate_white_pawns(&reached), -250);
+    EXPECT_EQ(evaluate_pawns_bound(std::popcount(reached.white_pawns)), 250);
+    // Never passed, by either side, whatever the squares and however many.
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 30000; i++) {
+        Board b{};
+        uint64_t sparse = i % 3 == 0 ? ~0ULL : i % 3 == 1 ? rng() : rng() & rng();
+        b.white_pawns = rng() & rng() & sparse;
+        b.black_pawns = rng() & rng() & sparse & ~b.white_pawns;
+        EXPECT_GE(evaluate_white_pawns(&b), -evaluate_pawns_bound(std::popcount(b.white_pawns)));
+        EXPECT_GE(evaluate_black_pawns(&b), -evaluate_pawns_bound(std::popcount(b.black_pawns)));
+    }
 }
 
 TEST(Eval, BalanceIsMaterialAndSquaresForTheSideToMove) {
