@@ -323,8 +323,8 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     int rest = evaluate(board);
     bb_t own = board->color ? board->black_pawns : board->white_pawns;
     bb_t theirs = board->color ? board->white_pawns : board->black_pawns;
-    if (rest - evaluate_pawns_bound(std::popcount(own)) >= beta) return beta;
-    int high = rest + evaluate_pawns_bound(std::popcount(theirs));
+    if (rest - evaluate_pawns_bound(own) >= beta) return beta;
+    int high = rest + evaluate_pawns_bound(theirs);
     if (high > alpha || high >= beta) {
         int pawn;
         if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
