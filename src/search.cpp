@@ -162,17 +162,19 @@ TableMove table_move(const Search *search, const Board *board) {
     return t;
 }
 
-// Returns the move of the largest key among keys[i..count), moving that key
-// to position i: the nodes take their moves in sorted order one at a time,
-// and a cut-off spares ordering the rest.
-inline Move pick(int64_t *keys, int i, int count) {
-    int best = i;
-    for (int j = i + 1; j < count; j++)
-        if (keys[j] > keys[best]) best = j;
-    int64_t k = keys[best];
-    keys[best] = keys[i];
-    keys[i] = k;
-    return unpack(static_cast<uint64_t>(k));
+// A key no move has: marks a key already taken.
+constexpr int64_t TAKEN = INT64_MIN;
+
+// Returns the move of the largest key among keys[0..count) and marks that
+// key taken: the nodes take their moves in sorted order one at a time, and
+// a cut-off spares ordering the rest. Keys stay where order_keys put them,
+// so a key's own index bits tell its place, and the search for the largest
+// is a branch-free maximum over the whole list.
+inline Move pick(int64_t *keys, int count) {
+    int64_t best = keys[0];
+    for (int j = 1; j < count; j++) best = std::max(best, keys[j]);
+    keys[255 - (best >> 24 & 255)] = TAKEN;
+    return unpack(static_cast<uint64_t>(best));
 }
 
 // Fills the tables of `search` with zero-filled slots. When the memory is
@@ -345,7 +347,7 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     if (n > 1) order_keys(known ? *known : table_move(search, board), board, moves, n, keys);
     Undo undo;
     for (int i = 0; i < n; i++) {
-        Move move = n > 1 ? pick(keys, i, n) : moves[0];
+        Move move = n > 1 ? pick(keys, n) : moves[0];
         search->nodes++;
         do_move(board, &move, &undo);
         int score = -quiesce(search, board, -beta, -alpha);
@@ -442,13 +444,13 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     }
     int legal = 0;
     uint8_t flag = TABLE_ALPHA;
-    Move next = n > 1 ? pick(keys, 0, n) : moves[0];
+    Move next = n > 1 ? pick(keys, n) : moves[0];
     if (n > 0) prefetch_child(search, board, next, true);
     for (int i = 0; i < n; i++) {
         Move move = next;
         if (i + 1 < n) {
             // The next move in order is known already: start its reads now.
-            next = pick(keys, i + 1, n);
+            next = pick(keys, n);
             prefetch_child(search, board, next, true);
         }
         search->nodes++;
