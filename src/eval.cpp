@@ -1,9 +1,27 @@
 #include "eval.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 
 namespace {
 constexpr uint64_t FILE_A = 0x0101010101010101ULL;
+
+// For each pawn count, the most that t tripled and d doubled files can cost
+// with 3t + 2d pawns at most and t + d files at most 8 (at least what the
+// penalty can reach, since the other pawns must keep off those files).
+constexpr std::array<int, 65> make_pawn_bounds() {
+    std::array<int, 65> bound{};
+    for (int count = 0; count <= 64; count++)
+        for (int tripled = 0; tripled <= 8; tripled++)
+            for (int doubled = 0; tripled + doubled <= 8; doubled++)
+                if (3 * tripled + 2 * doubled <= count &&
+                    100 * tripled + 50 * doubled > bound[count])
+                    bound[count] = 100 * tripled + 50 * doubled;
+    return bound;
+}
+constexpr std::array<int, 65> PAWN_BOUNDS = make_pawn_bounds();
 } // namespace
 
 int evaluate(const Board *board) {
@@ -31,4 +49,19 @@ int evaluate_black_pawns(const Board *board) {
 int evaluate_pawns(const Board *board) {
     int p = evaluate_white_pawns(board) - evaluate_black_pawns(board);
     return board->color == WHITE ? p : -p;
+}
+
+int evaluate_pawns_bound(uint64_t pawns) {
+    // The files holding two or more pawns: the ranks are folded onto each
+    // other in halves, and every AND meets pawns of different ranks.
+    uint64_t x = pawns, twice = x & (x >> 32);
+    x |= x >> 32;
+    twice |= x & (x >> 16);
+    x |= x >> 16;
+    twice |= x & (x >> 8);
+    twice |= twice >> 32;
+    twice |= twice >> 16;
+    twice |= twice >> 8;
+    int files = std::popcount(twice & 0xFF);
+    return std::min(100 * files, PAWN_BOUNDS[static_cast<size_t>(std::popcount(pawns))]);
 }

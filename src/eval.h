@@ -16,3 +16,8 @@ int evaluate_white_pawns(const Board *board);
 int evaluate_black_pawns(const Board *board);
 // Returns the number of files on which `pawns` has exactly `n` squares set.
 int count_stacked_pawns(uint64_t pawns, int n);
+// Returns a bound (0 or more) on the penalty that one side's `pawns` draw
+// from the pawn term, so evaluate_pawns lies within [-bound(the side to
+// move's pawns), bound(the opponent's)]: 100 per file holding two or more,
+// and no more than their count allows. Example: a2 a3 b2 b3 give 100.
+int evaluate_pawns_bound(uint64_t pawns);

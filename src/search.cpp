@@ -88,26 +88,38 @@ void timer_retire(pthread_t thread) {
     pthread_join(thread, nullptr);
 }
 
-// Starts loading the two slots that the node just entered will read first:
-// the probes are random reads into large tables, and the legality test
-// runs meanwhile.
-inline void prefetch_slots(const Search *search, const Board *board) {
+// Starts loading what a node with keys `hash` and `pawn` will read: the
+// tag of its transposition slot, the slot itself when `slot` is set (a node
+// of alpha_beta at depth 0 or more stores into it; a quiescence node reads
+// it only when the tag matches) and its pawn slot. The probes are random
+// reads into large tables, and the work before them runs meanwhile.
+inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn, bool slot) {
+    uint64_t i = hash & static_cast<uint64_t>(search->table.mask);
+    __builtin_prefetch(&search->table.tags[i]);
+    if (slot) __builtin_prefetch(&search->table.entries[i]);
     __builtin_prefetch(
-        &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)]);
-    __builtin_prefetch(&search->pawn_table.entries[board->pawn_hash &
-                                                   static_cast<uint64_t>(search->pawn_table.mask)]);
+        &search->pawn_table.entries[pawn & static_cast<uint64_t>(search->pawn_table.mask)]);
+}
+
+inline void prefetch_slots(const Search *search, const Board *board) {
+    prefetch_keys(search, board->hash, board->pawn_hash, true);
+}
+
+// As prefetch_slots for the position after a null move from `board`.
+inline void prefetch_null_child(const Search *search, const Board *board, bool slot) {
+    // A null move changes the side and clears the en-passant square.
+    uint64_t state = HASH_COLOR ^ board_ep_key(board);
+    prefetch_keys(search, board->hash ^ state, board->pawn_hash ^ state, slot);
 }
 
 // Starts loading the slots of the position after `move`, with its keys as
 // move_child_keys guesses them (a wrong guess only makes the prefetch miss).
 // Called for the later moves of a list while earlier ones are searched, so
 // several slow reads are under way at once.
-inline void prefetch_child(const Search *search, const Board *board, const Move &move) {
+inline void prefetch_child(const Search *search, const Board *board, const Move &move, bool slot) {
     uint64_t hash, pawn_hash;
     move_child_keys(board, &move, &hash, &pawn_hash);
-    __builtin_prefetch(&search->table.entries[hash & static_cast<uint64_t>(search->table.mask)]);
-    __builtin_prefetch(
-        &search->pawn_table.entries[pawn_hash & static_cast<uint64_t>(search->pawn_table.mask)]);
+    prefetch_keys(search, hash, pawn_hash, slot);
 }
 
 // Packs a move into 24 bits and back, for the ordering keys below.
@@ -120,32 +132,40 @@ inline Move unpack(uint64_t key) {
                 static_cast<uint8_t>(key >> 16)};
 }
 
-// Writes the ordering key of each move: the score (with the table move's
-// bonus) on top, then the inverted list index, then the move itself. Keys
-// are distinct, and their descending order is exactly the stable descending
-// order by score that sort_moves gives.
-void order_keys(const Search *search, const Board *board, const Move *moves, int count,
+// Writes the ordering key of each move: the score (with the bonus of the
+// table's move `t`) on top, then the inverted list index, then the move
+// itself. Keys are distinct, and their descending order is exactly the
+// stable descending order by score that sort_moves gives.
+void order_keys(const TableMove &t, const Board *board, const Move *moves, int count,
                 int64_t *keys) {
-    const Move *t = table_get_move(&search->table, board->hash);
     for (int i = 0; i < count; i++) {
         int s = score_move(board, &moves[i]);
-        if (t && moves[i].src == t->src && moves[i].dst == t->dst) s += 1000000;
+        if (t.found && moves[i].src == t.move.src && moves[i].dst == t.move.dst) s += 1000000;
         keys[i] = static_cast<int64_t>(s) * (int64_t{1} << 32) +
                   static_cast<int64_t>(static_cast<uint32_t>(255 - i) << 24 | pack(moves[i]));
     }
 }
 
-// Returns the move of the largest key among keys[i..count), moving that key
-// to position i: the nodes take their moves in sorted order one at a time,
-// and a cut-off spares ordering the rest.
-inline Move pick(int64_t *keys, int i, int count) {
-    int best = i;
-    for (int j = i + 1; j < count; j++)
-        if (keys[j] > keys[best]) best = j;
-    int64_t k = keys[best];
-    keys[best] = keys[i];
-    keys[i] = k;
-    return unpack(static_cast<uint64_t>(k));
+// The table's move for the position of `board`, as order_keys takes it.
+TableMove table_move(const Search *search, const Board *board) {
+    TableMove t{0, Move{0, 0, 0}};
+    t.found = table_get_move(&search->table, board->hash, &t.move);
+    return t;
+}
+
+// A key no move has: marks a key already taken.
+constexpr int64_t TAKEN = INT64_MIN;
+
+// Returns the move of the largest key among keys[0..count) and marks that
+// key taken: the nodes take their moves in sorted order one at a time, and
+// a cut-off spares ordering the rest. Keys stay where order_keys put them,
+// so a key's own index bits tell its place, and the search for the largest
+// is a branch-free maximum over the whole list.
+inline Move pick(int64_t *keys, int count) {
+    int64_t best = keys[0];
+    for (int j = 1; j < count; j++) best = std::max(best, keys[j]);
+    keys[255 - (best >> 24 & 255)] = TAKEN;
+    return unpack(static_cast<uint64_t>(best));
 }
 
 // Fills the tables of `search` with zero-filled slots. When the memory is
@@ -154,6 +174,7 @@ inline Move pick(int64_t *keys, int i, int count) {
 // tables got their full size.
 struct Spare {
     Entry entry;
+    uint8_t tag;
     PawnEntry pawn;
 };
 
@@ -190,7 +211,7 @@ int tables_open(Search *search, Spare *spare) {
     if (!table_alloc(&search->table, bits)) {
         ok = 0;
         *spare = Spare{};
-        search->table = Table{1, 0, &spare->entry, 0};
+        search->table = Table{1, 0, &spare->entry, 0, &spare->tag};
     }
     if (!pawn_table_alloc(&search->pawn_table, bits)) {
         ok = 0;
@@ -217,13 +238,13 @@ void tables_close(Search *search, const Spare *spare) {
             cache.table = search->table; // with its new generation
             cache.pawn_table = search->pawn_table;
             cache.taken = 0;
-            search->table = Table{0, 0, nullptr, 0};
+            search->table = Table{0, 0, nullptr, 0, nullptr};
             search->pawn_table = PawnTable{0, 0, nullptr, 0};
             return;
         }
     }
     if (search->table.entries == &spare->entry)
-        search->table = Table{0, 0, nullptr, 0};
+        search->table = Table{0, 0, nullptr, 0, nullptr};
     else
         table_free(&search->table);
     if (search->pawn_table.entries == &spare->pawn)
@@ -285,6 +306,49 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
     }
 }
 
+// quiesce() for a position known to be legal. `known`, when given, is what
+// the table holds for this position's move, read by the caller (nothing has
+// been stored since).
+int quiesce_legal(Search *search, Board *board, int alpha, int beta, const TableMove *known) {
+    // The pawn term lies within [-bound(own pawns), bound(opponent's)]: when
+    // the rest of the evaluation decides the stand-pat test with either
+    // extreme, the term is neither needed nor looked up.
+    int rest = evaluate(board);
+    bb_t own = board->color ? board->black_pawns : board->white_pawns;
+    bb_t theirs = board->color ? board->white_pawns : board->black_pawns;
+    if (rest - evaluate_pawns_bound(own) >= beta) return beta;
+    int high = rest + evaluate_pawns_bound(theirs);
+    if (high > alpha || high >= beta) {
+        int pawn;
+        if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
+            pawn = evaluate_pawns(board);
+            pawn_table_set(&search->pawn_table, board->pawn_hash, pawn);
+        }
+        int stand = rest + pawn;
+        if (stand >= beta) return beta;
+        if (stand > alpha) alpha = stand;
+    }
+
+    Move moves[MAX_MOVES];
+    int n = gen_attacks(board, moves);
+    // Quiescence nodes store nothing: their slots matter only when the tag
+    // matches, so the children's tags and pawn slots are what to load.
+    for (int i = 0; i < n; i++) prefetch_child(search, board, moves[i], false);
+    int64_t keys[MAX_MOVES];
+    if (n > 1) order_keys(known ? *known : table_move(search, board), board, moves, n, keys);
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        Move move = n > 1 ? pick(keys, n) : moves[0];
+        search->nodes++;
+        do_move(board, &move, &undo);
+        int score = -quiesce(search, board, -beta, -alpha);
+        undo_move(board, &move, &undo);
+        if (score >= beta) return beta;
+        if (score > alpha) alpha = score;
+    }
+    return alpha;
+}
+
 void print_bestmove(const Move *move) {
     char text[8] = "0000";
     if (move) move_to_string(move, text);
@@ -313,7 +377,7 @@ int window_widen(Window *window, int r) {
 void sort_moves(const Search *search, const Board *board, Move *moves, int count) {
     if (count <= 1) return; // one move or none: nothing to order
     int64_t keys[MAX_MOVES];
-    order_keys(search, board, moves, count, keys);
+    order_keys(table_move(search, board), board, moves, count, keys);
     for (int i = 1; i < count; i++) {
         int64_t k = keys[i];
         int j = i;
@@ -325,40 +389,25 @@ void sort_moves(const Search *search, const Board *board, Move *moves, int count
 
 int quiesce(Search *search, Board *board, int alpha, int beta) {
     if (is_illegal(board)) return INF;
-    int pawn;
-    if (!pawn_table_get(&search->pawn_table, board->pawn_hash, &pawn)) {
-        pawn = evaluate_pawns(board);
-        pawn_table_set(&search->pawn_table, board->pawn_hash, pawn);
-    }
-    int stand = evaluate(board) + pawn;
-    if (stand >= beta) return beta;
-    if (stand > alpha) alpha = stand;
-
-    Move moves[MAX_MOVES];
-    int n = gen_attacks(board, moves);
-    for (int i = 0; i < n; i++) prefetch_child(search, board, moves[i]);
-    int64_t keys[MAX_MOVES];
-    if (n > 1) order_keys(search, board, moves, n, keys);
-    Undo undo;
-    for (int i = 0; i < n; i++) {
-        Move move = n > 1 ? pick(keys, i, n) : moves[0];
-        search->nodes++;
-        do_move(board, &move, &undo);
-        prefetch_slots(search, board);
-        int score = -quiesce(search, board, -beta, -alpha);
-        undo_move(board, &move, &undo);
-        if (score >= beta) return beta;
-        if (score > alpha) alpha = score;
-    }
-    return alpha;
+    return quiesce_legal(search, board, alpha, beta, nullptr);
 }
 
 int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
     if (is_illegal(board)) return INF;
+    // The null move's child comes first; its reads go alongside this probe.
+    // It stores into its slot only from depth 0, that is from depth 3 here.
+    if (depth > 0) prefetch_null_child(search, board, depth >= 3);
     int score;
-    if (table_get(&search->table, board->hash, depth, alpha, beta, &score)) return score;
+    TableMove known;
+    if (table_probe(&search->table, board->hash, depth, alpha, beta, &score, &known)) return score;
     if (depth <= 0) {
-        score = quiesce(search, board, alpha, beta);
+        // Nothing is stored between the probe and the store below: the
+        // quiescence search takes the probe's move, and the slot is loaded
+        // for the store while it runs.
+        if (depth == 0)
+            __builtin_prefetch(
+                &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)]);
+        score = quiesce_legal(search, board, alpha, beta, &known);
         table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
         return score;
     }
@@ -368,7 +417,6 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     Undo undo;
     search->nodes++;
     do_null_move(board, &undo);
-    prefetch_slots(search, board);
     score = -alpha_beta(search, board, depth - 3, ply + 1, -beta, -beta + 1);
     undo_null_move(board, &undo);
     if (score >= beta) {
@@ -379,16 +427,22 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     Move moves[MAX_MOVES];
     int n = gen_moves(board, moves);
     int64_t keys[MAX_MOVES];
-    if (n > 1) order_keys(search, board, moves, n, keys);
+    if (n > 1) {
+        // Below depth 3 the null-move search stored nothing (its nodes lie
+        // below depth 0), so the probe's move still stands.
+        if (depth >= 3) known = table_move(search, board);
+        order_keys(known, board, moves, n, keys);
+    }
     int legal = 0;
     uint8_t flag = TABLE_ALPHA;
-    Move next = n > 1 ? pick(keys, 0, n) : moves[0];
+    Move next = n > 1 ? pick(keys, n) : moves[0];
+    if (n > 0) prefetch_child(search, board, next, true);
     for (int i = 0; i < n; i++) {
         Move move = next;
         if (i + 1 < n) {
             // The next move in order is known already: start its reads now.
-            next = pick(keys, i + 1, n);
-            prefetch_child(search, board, next);
+            next = pick(keys, n);
+            prefetch_child(search, board, next, true);
         }
         search->nodes++;
         do_move(board, &move, &undo);
@@ -441,7 +495,7 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 
 void print_pv(Search *search, Board *board, int n) {
     if (n <= 0) return;
-    Entry e = table_slot(&search->table, board->hash);
+    TableSlot e = table_slot(&search->table, board->hash);
     if (e.key != board->hash) return;
     // A slot whose score was written for a new key keeps the move of the
     // position it held before (or none, "a1a1"): only a legal move of this

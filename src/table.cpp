@@ -52,15 +52,6 @@ template <typename T> int alloc_slots(T **entries, int32_t *size, int32_t *mask,
     return 1;
 }
 
-// The slot of `key`: the low bits pick it, so it is in range whenever the
-// table is allocated and its mask is its size less one.
-template <typename T> T *slot(T *entries, int32_t size, int32_t mask, uint64_t key) {
-    CHECK(entries != nullptr && size > 0 && mask == size - 1);
-    const uint64_t index = key & static_cast<uint64_t>(mask);
-    CHECK(index < static_cast<uint64_t>(size));
-    return &entries[index];
-}
-
 template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask) {
     if (*entries) munmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
     *entries = nullptr;
@@ -71,46 +62,83 @@ template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask)
 
 int table_alloc(Table *table, int bits) {
     table->generation = 0; // fresh slots are zero: generation 0 and empty
-    return alloc_slots(&table->entries, &table->size, &table->mask, bits);
+    table->tags = nullptr;
+    if (!alloc_slots(&table->entries, &table->size, &table->mask, bits)) return 0;
+    table->tags = static_cast<uint8_t *>(map_zeroed(static_cast<size_t>(table->size)));
+    if (table->tags) return 1;
+    free_slots(&table->entries, &table->size, &table->mask);
+    return 0;
 }
 
 void table_free(Table *table) {
+    if (table->tags) munmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
+    table->tags = nullptr;
     free_slots(&table->entries, &table->size, &table->mask);
 }
 
-void table_clear(Table *table) {
-    if (!table->entries) return;
-    if (++table->generation == 0)
-        std::memset(static_cast<void *>(table->entries), 0,
-                    static_cast<size_t>(table->size) * sizeof(Entry));
+namespace {
+// The generation counter of a transposition table runs through the values
+// the slot's 7-bit field can hold.
+constexpr uint8_t GENERATIONS = 128;
+
+uint32_t pack_move(const Move *move) {
+    return static_cast<uint32_t>(move->src) | static_cast<uint32_t>(move->dst) << 6 |
+           static_cast<uint32_t>(move->promotion) << 12;
 }
 
-namespace {
+Move unpack_move(uint32_t packed) {
+    return Move{static_cast<uint8_t>(packed & 63), static_cast<uint8_t>(packed >> 6 & 63),
+                static_cast<uint8_t>(packed >> 12)};
+}
+
+inline uint8_t tag_of(uint64_t key) {
+    return static_cast<uint8_t>(key >> 56);
+}
+
+inline size_t index_of(const Table *table, uint64_t key) {
+    // The low bits pick the slot: in range whenever the table is allocated
+    // and its mask is its size less one.
+    CHECK(table->entries != nullptr && table->size > 0 && table->mask == table->size - 1);
+    return static_cast<size_t>(key & static_cast<uint64_t>(table->mask));
+}
+
+// 0 when the slot of `key` cannot hold `key`: its tag says another key was
+// written last. Every store of a key writes its tag, and a slot of an older
+// generation reads as key 0, so the key 0 always reads the slot itself.
+inline int may_hold(const Table *table, uint64_t key) {
+    return key == 0 || table->tags[index_of(table, key)] == tag_of(key);
+}
+
 // The slot of `key`, emptied first when it holds an older generation, for a
-// store that then writes some of its fields.
+// store that then writes the key and some of the other fields.
 Entry *slot_for_store(Table *table, uint64_t key) {
-    Entry *e = slot(table->entries, table->size, table->mask, key);
+    Entry *e = &table->entries[index_of(table, key)];
     if (e->generation != table->generation) {
         *e = Entry{};
         e->generation = table->generation;
     }
+    e->key = key;
+    table->tags[index_of(table, key)] = tag_of(key);
     return e;
 }
 
-const Move NO_MOVE{0, 0, 0};
-} // namespace
-
-Entry table_slot(const Table *table, uint64_t key) {
-    const Entry *e = slot(table->entries, table->size, table->mask, key);
-    return e->generation == table->generation ? *e : Entry{};
+// Whether a store at `depth` may write the slot of `key`: not below any
+// slot's depth, and not below the depth of a slot of this generation.
+inline int may_store(const Table *table, uint64_t key, int depth) {
+    if (depth < 0) return 0; // decided without reading the slot
+    CHECK(depth <= 255);
+    const Entry *e = &table->entries[index_of(table, key)];
+    return e->generation != table->generation || depth >= static_cast<int>(e->depth);
 }
 
-int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
-    const Entry *e = slot(table->entries, table->size, table->mask, key);
+// The score answer of table_get for the slot `e` of `key`, read once.
+inline int score_answer(const Table *table, const Entry &e, uint64_t key, int depth, int alpha,
+                        int beta, int *score) {
     // An older generation's slot has flag 0: it answers nothing.
-    if (e->key != key || e->depth < depth || e->generation != table->generation) return 0;
-    int s = e->score;
-    switch (e->flag) {
+    if (e.key != key || static_cast<int>(e.depth) < depth || e.generation != table->generation)
+        return 0;
+    int s = e.score;
+    switch (e.flag) {
     case TABLE_EXACT: break;
     case TABLE_ALPHA:
         if (s > alpha) return 0;
@@ -124,33 +152,69 @@ int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, 
     return 1;
 }
 
-void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
-    Entry *e = slot(table->entries, table->size, table->mask, key);
-    if (e->generation == table->generation && depth < e->depth) return;
-    if (depth < 0) return; // below any slot's depth, an empty one's too
-    CHECK(depth <= 255);
-    e = slot_for_store(table, key);
-    e->key = key;
-    e->depth = static_cast<uint8_t>(depth);
-    e->score = score;
-    e->flag = flag;
+// The move answer of table_get_move for the slot `e` of `key`, read once:
+// an older generation's slot reads as key 0 with the move a1a1.
+inline TableMove move_answer(const Table *table, const Entry &e, uint64_t key) {
+    int current = e.generation == table->generation;
+    if ((current ? e.key : 0) != key) return TableMove{0, Move{0, 0, 0}};
+    return TableMove{1, current ? unpack_move(e.move) : Move{0, 0, 0}};
+}
+} // namespace
+
+void table_clear(Table *table) {
+    if (!table->entries) return;
+    table->generation = static_cast<uint8_t>((table->generation + 1) % GENERATIONS);
+    // Tags need no clearing: a stale one only sends a probe on to the slot.
+    if (table->generation == 0)
+        std::memset(static_cast<void *>(table->entries), 0,
+                    static_cast<size_t>(table->size) * sizeof(Entry));
 }
 
-const Move *table_get_move(const Table *table, uint64_t key) {
-    const Entry *e = slot(table->entries, table->size, table->mask, key);
-    if (e->generation != table->generation) return key == 0 ? &NO_MOVE : nullptr;
-    return e->key == key ? &e->move : nullptr;
+TableSlot table_slot(const Table *table, uint64_t key) {
+    const Entry *e = &table->entries[index_of(table, key)];
+    if (e->generation != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
+    return TableSlot{e->key, e->score, static_cast<uint8_t>(e->flag),
+                     static_cast<uint8_t>(e->depth), unpack_move(e->move)};
+}
+
+int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
+    if (!may_hold(table, key)) return 0;
+    return score_answer(table, table->entries[index_of(table, key)], key, depth, alpha, beta,
+                        score);
+}
+
+int table_probe(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score,
+                TableMove *move) {
+    if (!may_hold(table, key)) {
+        *move = TableMove{0, Move{0, 0, 0}};
+        return 0;
+    }
+    Entry e = table->entries[index_of(table, key)];
+    *move = move_answer(table, e, key);
+    return score_answer(table, e, key, depth, alpha, beta, score);
+}
+
+void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
+    if (!may_store(table, key, depth)) return;
+    Entry *e = slot_for_store(table, key);
+    e->depth = static_cast<uint8_t>(depth);
+    e->score = score;
+    e->flag = flag & 3;
+}
+
+int table_get_move(const Table *table, uint64_t key, Move *move) {
+    if (!may_hold(table, key)) return 0;
+    TableMove t = move_answer(table, table->entries[index_of(table, key)], key);
+    if (t.found) *move = t.move;
+    return t.found;
 }
 
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
-    Entry *e = slot(table->entries, table->size, table->mask, key);
-    if (e->generation == table->generation && depth < e->depth) return;
-    if (depth < 0) return;
-    CHECK(depth <= 255 && move->src < 64 && move->dst < 64);
-    e = slot_for_store(table, key);
-    e->key = key;
+    if (!may_store(table, key, depth)) return;
+    CHECK(move->src < 64 && move->dst < 64 && move->promotion <= QUEEN);
+    Entry *e = slot_for_store(table, key);
     e->depth = static_cast<uint8_t>(depth);
-    e->move = *move;
+    e->move = pack_move(move);
     e->flag = 0;
 }
 
@@ -171,7 +235,8 @@ void pawn_table_clear(PawnTable *pawn_table) {
 }
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
-    const PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
+    CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
+    const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
     // An older generation's slot reads as key 0 with value 0.
     if (e->generation != pawn_table->generation) {
         if (key != 0) return 0;
@@ -184,7 +249,8 @@ int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
 }
 
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
-    PawnEntry *e = slot(pawn_table->entries, pawn_table->size, pawn_table->mask, key);
+    CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
+    PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
     e->key = key;
     e->value = value;
     e->generation = pawn_table->generation;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "eval.h"
 #include "test_support.h"
 
@@ -47,6 +49,41 @@ TEST(Eval, CountStackedPawnsCountsFilesWithExactlyN) {
     EXPECT_EQ(count_stacked_pawns(pawns, 3), 1);
     EXPECT_EQ(count_stacked_pawns(pawns, 0), 4);
     EXPECT_EQ(count_stacked_pawns(~0ULL, 8), 8);
+}
+
+TEST(Eval, PawnBoundHoldsForAnyPawnsOfOneSide) {
+    struct Case {
+        uint64_t pawns;
+        int bound, penalty;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {0x000000000000FF00ULL, 0, 0},        // one on every file
+        {0x0001000000000100ULL, 50, -50},     // a2 a7: by the count, two pawns
+        {0x0000000000010100ULL, 50, -50},     // a2 a3
+        {0x0000000001010100ULL, 100, -100},   // a2 a3 a4
+        {0x0000000000030300ULL, 100, -100},   // a2 a3 b2 b3: by the count
+        {0x0000000003070700ULL, 250, -250},   // a, b tripled, c doubled
+        {0x0000000001010101ULL << 8, 100, 0}, // four on a file cost nothing
+        {0x8000000000000080ULL, 50, -50},     // h1 h8: the ends meet too
+        {0x00FF00000000FF00ULL, 500, -400},   // every file doubled: by the count
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(evaluate_pawns_bound(c.pawns), c.bound) << std::hex << c.pawns;
+        Board b{};
+        b.white_pawns = c.pawns;
+        EXPECT_EQ(evaluate_white_pawns(&b), c.penalty) << std::hex << c.pawns;
+    }
+    // Never passed, by either side, whatever the squares and however many.
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 30000; i++) {
+        Board b{};
+        uint64_t sparse = i % 3 == 0 ? ~0ULL : i % 3 == 1 ? rng() : rng() & rng();
+        b.white_pawns = rng() & rng() & sparse;
+        b.black_pawns = rng() & rng() & sparse & ~b.white_pawns;
+        EXPECT_GE(evaluate_white_pawns(&b), -evaluate_pawns_bound(b.white_pawns));
+        EXPECT_GE(evaluate_black_pawns(&b), -evaluate_pawns_bound(b.black_pawns));
+    }
 }
 
 TEST(Eval, BalanceIsMaterialAndSquaresForTheSideToMove) {

@@ -36,7 +36,7 @@ struct SearchTest : ::testing::Test {
         pawn_table_free(&s->pawn_table);
         delete s;
     }
-    const Entry &slot(uint64_t key) const { return s->table.entries[key & s->table.mask]; }
+    TableSlot slot(uint64_t key) const { return table_slot(&s->table, key); }
 };
 } // namespace
 
@@ -160,7 +160,7 @@ TEST_F(SearchTest, NullMoveSearchIsStoredOnlyAtDepthZero) {
         Undo undo;
         do_null_move(&after, &undo);
         alpha_beta(s, &b, depth, 0, -INF, INF);
-        const Entry &e = slot(after.hash);
+        TableSlot e = slot(after.hash);
         if (depth == 1) {
             EXPECT_NE(e.key, after.hash); // searched at depth -2: not stored
         } else {
@@ -218,9 +218,9 @@ TEST_F(SearchTest, RootSearchStoresItsMove) {
     Move move{};
     EXPECT_EQ(root_search(s, &b, 2, 0, -INF, INF, &move), MATE - 1);
     EXPECT_EQ(move_text(move), "a1a8");
-    const Move *t = table_get_move(&s->table, b.hash);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(move_text(*t), "a1a8");
+    Move t{};
+    ASSERT_EQ(table_get_move(&s->table, b.hash, &t), 1);
+    EXPECT_EQ(move_text(t), "a1a8");
     // At depth 1 the mated side lies at the horizon: no mate is seen.
     EXPECT_LT(root_search(s, &b, 1, 0, -INF, INF, &move), 1000);
 }

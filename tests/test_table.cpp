@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "table.h"
+#include "test_support.h"
 
 namespace {
 struct TableTest : ::testing::Test {
@@ -29,10 +30,12 @@ TEST_F(TableTest, FreshTableAnswersNothing) {
     }
     EXPECT_EQ(score, 7);
     // Every slot holds key 0, so only the key 0 finds a move (a1a1).
-    const Move *m = table_get_move(&table, 0);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->src | m->dst | m->promotion, 0);
-    EXPECT_EQ(table_get_move(&table, K), nullptr);
+    Move m{1, 2, 3};
+    ASSERT_EQ(table_get_move(&table, 0, &m), 1);
+    EXPECT_EQ(m.src | m.dst | m.promotion, 0);
+    m = Move{1, 2, 3};
+    EXPECT_EQ(table_get_move(&table, K, &m), 0);
+    EXPECT_EQ(m.promotion, 3); // untouched
     int value = 9;
     EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0);
     EXPECT_EQ(value, 9);
@@ -75,18 +78,19 @@ TEST_F(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
     table_set_move(&table, K, 3, &m);
     int score = 0;
     EXPECT_EQ(table_get(&table, K, 3, -100, 100, &score), 0);
-    const Move *t = table_get_move(&table, K);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->src, 12);
-    EXPECT_EQ(t->dst, 28);
-    const Entry &e = table.entries[K & table.mask];
+    Move t{};
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.src, 12);
+    EXPECT_EQ(t.dst, 28);
+    TableSlot e = table_slot(&table, K);
     EXPECT_EQ(e.score, 55);
     EXPECT_EQ(e.flag, 0);
     // A later score store makes the slot answer again and keeps the move.
     table_set(&table, K, 3, 20, TABLE_BETA);
     EXPECT_EQ(table_get(&table, K, 3, -100, 20, &score), 1);
     EXPECT_EQ(score, 20);
-    EXPECT_EQ(table_get_move(&table, K)->dst, 28);
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.dst, 28);
 }
 
 TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
@@ -100,7 +104,8 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     int score = 0;
     EXPECT_EQ(table_get(&table, K, 3, 0, 0, &score), 1);
     EXPECT_EQ(score, 40);
-    EXPECT_EQ(table_get_move(&table, OTHER), nullptr);
+    Move t{};
+    EXPECT_EQ(table_get_move(&table, OTHER, &t), 0);
     // A negative depth never stores.
     table_set(&table, K, -1, 99, TABLE_EXACT);
     EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 1);
@@ -110,14 +115,89 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     EXPECT_EQ(table_get(&table, K, 0, 0, 0, &score), 0);
     EXPECT_EQ(table_get(&table, OTHER, 3, -5, 0, &score), 1);
     EXPECT_EQ(score, -5);
-    const Move *t = table_get_move(&table, OTHER);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->src, 1);
-    EXPECT_EQ(t->dst, 18);
+    ASSERT_EQ(table_get_move(&table, OTHER, &t), 1);
+    EXPECT_EQ(t.src, 1);
+    EXPECT_EQ(t.dst, 18);
     // A deeper move store takes the slot back, leaving the score in place.
     table_set_move(&table, K, 4, &n);
-    EXPECT_EQ(table_get_move(&table, K)->src, 6);
-    EXPECT_EQ(table.entries[K & table.mask].score, -5);
+    ASSERT_EQ(table_get_move(&table, K, &t), 1);
+    EXPECT_EQ(t.src, 6);
+    EXPECT_EQ(table_slot(&table, K).score, -5);
+}
+
+TEST_F(TableTest, ProbeAnswersAsGetAndGetMove) {
+    // One read answers both questions as the two separate calls would, in
+    // every state a slot can be in.
+    Move m{12, 28, 0};
+    struct Probe {
+        uint64_t key;
+        int depth, alpha, beta;
+    };
+    const Probe probes[] = {{K, 3, -100, 100},
+                            {K, 4, -100, 100},
+                            {K, 3, 30, 31},
+                            {OTHER, 0, -100, 100},
+                            {0, 0, -100, 100}};
+    auto check = [&](const char *state) {
+        for (const Probe &p : probes) {
+            int want_score = -7, got_score = -7;
+            Move want_move{9, 9, 9};
+            int want_hit = table_get(&table, p.key, p.depth, p.alpha, p.beta, &want_score);
+            int want_found = table_get_move(&table, p.key, &want_move);
+            TableMove got{};
+            EXPECT_EQ(table_probe(&table, p.key, p.depth, p.alpha, p.beta, &got_score, &got),
+                      want_hit)
+                << state;
+            EXPECT_EQ(got_score, want_score) << state;
+            EXPECT_EQ(got.found, want_found) << state;
+            if (want_found) { EXPECT_EQ(move_text(got.move), move_text(want_move)) << state; }
+        }
+    };
+    check("fresh");
+    table_set(&table, K, 3, 30, TABLE_BETA);
+    check("score stored");
+    table_set_move(&table, K, 3, &m);
+    check("move stored");
+    table_set(&table, K, 3, 55, TABLE_EXACT);
+    check("score and move");
+    table_set(&table, OTHER, 5, 1, TABLE_ALPHA);
+    check("taken by another key");
+    table_clear(&table);
+    check("cleared");
+}
+
+TEST_F(TableTest, ProbesCompareTheWholeKey) {
+    // Keys in one slot with the same top byte (the slot's tag): only the
+    // whole key decides.
+    const uint64_t twin = K ^ (1ULL << 40);
+    Move m{1, 18, 0}, t{};
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    table_set_move(&table, K, 3, &m);
+    table_set(&table, K, 3, 40, TABLE_EXACT);
+    int score = 0;
+    EXPECT_EQ(table_get(&table, twin, 0, -100, 100, &score), 0);
+    EXPECT_EQ(table_get_move(&table, twin, &t), 0);
+    TableMove probe{};
+    EXPECT_EQ(table_probe(&table, twin, 0, -100, 100, &score, &probe), 0);
+    EXPECT_EQ(probe.found, 0);
+    EXPECT_EQ(table_get(&table, K, 3, -100, 100, &score), 1);
+    EXPECT_EQ(score, 40);
+}
+
+TEST_F(TableTest, KeyZeroFindsAClearedSlotWhateverWroteIt) {
+    // The slot of the key 0 last held a key with a non-zero top byte; once
+    // cleared it reads as empty, key 0 with the move a1a1, as a fresh one.
+    const uint64_t zero_slot = 0xab00000000000000ULL;
+    Move m{12, 28, 0}, t{9, 9, 9};
+    table_set_move(&table, zero_slot, 2, &m);
+    EXPECT_EQ(table_get_move(&table, 0, &t), 0);
+    table_clear(&table);
+    ASSERT_EQ(table_get_move(&table, 0, &t), 1);
+    EXPECT_EQ(t.src | t.dst | t.promotion, 0);
+    int score = 0;
+    TableMove probe{};
+    EXPECT_EQ(table_probe(&table, 0, 0, -100, 100, &score, &probe), 0);
+    EXPECT_EQ(probe.found, 1);
 }
 
 TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
@@ -132,10 +212,11 @@ TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
 }
 
 TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
-    // After one clear, and after 256 (the generation counter wraps), the
-    // slots written before answer as never written: no score, no move, and
-    // a new score store does not inherit the old move.
-    for (int clears : {1, 255, 256, 257}) {
+    // After one clear, and after 128 or 256 (the transposition table's
+    // generation counter wraps at 128, the pawn cache's at 256), the slots
+    // written before answer as never written: no score, no move, and a new
+    // score store does not inherit the old move.
+    for (int clears : {1, 127, 128, 129, 255, 256, 257}) {
         Move m{12, 28, QUEEN};
         table_set(&table, K, 5, 30, TABLE_EXACT);
         table_set_move(&table, K, 5, &m);
@@ -147,25 +228,25 @@ TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
         }
         int score = -1, value = -1;
         EXPECT_EQ(table_get(&table, K, 0, -1000, 1000, &score), 0) << clears;
-        EXPECT_EQ(table_get_move(&table, K), nullptr) << clears;
+        Move t{1, 2, 3};
+        EXPECT_EQ(table_get_move(&table, K, &t), 0) << clears;
         EXPECT_EQ(pawn_table_get(&pawns, K, &value), 0) << clears;
-        Entry e = table_slot(&table, K);
+        TableSlot e = table_slot(&table, K);
         EXPECT_EQ(e.key, 0u);
         EXPECT_EQ(e.depth, 0);
         EXPECT_EQ(e.move.src | e.move.dst | e.move.promotion, 0);
         // As in a fresh table, the key 0 finds the empty slot's moves and values.
-        const Move *none = table_get_move(&table, 0);
-        ASSERT_NE(none, nullptr);
-        EXPECT_EQ(none->src | none->dst | none->promotion, 0);
+        ASSERT_EQ(table_get_move(&table, 0, &t), 1);
+        EXPECT_EQ(t.src | t.dst | t.promotion, 0);
         EXPECT_EQ(pawn_table_get(&pawns, 0, &value), 1);
         EXPECT_EQ(value, 0);
         // A shallow store is not refused by the old depth, and keeps no old move.
         table_set(&table, K, 1, 7, TABLE_BETA);
         EXPECT_EQ(table_get(&table, K, 1, -1000, 7, &score), 1) << clears;
         EXPECT_EQ(score, 7);
-        const Move *t = table_get_move(&table, K);
-        ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->src | t->dst | t->promotion, 0) << clears;
+        t = Move{1, 2, 3};
+        ASSERT_EQ(table_get_move(&table, K, &t), 1);
+        EXPECT_EQ(t.src | t.dst | t.promotion, 0) << clears;
         // A negative depth still stores nothing.
         table_set(&table, OTHER, -1, 9, TABLE_EXACT);
         EXPECT_EQ(table_get(&table, OTHER, -1, -1000, 1000, &score), 0);
