@@ -36,19 +36,25 @@ int count_stacked_pawns(uint64_t pawns, int n) {
     return files;
 }
 
+int evaluate_pawn_penalty(uint64_t pawns) {
+    return -50 * count_stacked_pawns(pawns, 2) - 100 * count_stacked_pawns(pawns, 3);
+}
+
 int evaluate_white_pawns(const Board *board) {
-    return -50 * count_stacked_pawns(board->white_pawns, 2) -
-           100 * count_stacked_pawns(board->white_pawns, 3);
+    return evaluate_pawn_penalty(board->white_pawns);
 }
 
 int evaluate_black_pawns(const Board *board) {
-    return -50 * count_stacked_pawns(board->black_pawns, 2) -
-           100 * count_stacked_pawns(board->black_pawns, 3);
+    return evaluate_pawn_penalty(board->black_pawns);
 }
 
 int evaluate_pawns(const Board *board) {
     int p = evaluate_white_pawns(board) - evaluate_black_pawns(board);
     return board->color == WHITE ? p : -p;
+}
+
+int evaluate_pawns_of(uint64_t own, uint64_t theirs) {
+    return evaluate_pawn_penalty(own) - evaluate_pawn_penalty(theirs);
 }
 
 int evaluate_pawns_bound(uint64_t pawns) {

@@ -10,6 +10,12 @@
 int evaluate(const Board *board);
 // Returns the pawn-structure term for the side to move.
 int evaluate_pawns(const Board *board);
+// Returns the pawn term of a side whose pawns are `own` against `theirs`:
+// what evaluate_pawns gives for the side to move on a board with those pawns.
+int evaluate_pawns_of(uint64_t own, uint64_t theirs);
+// Returns the penalty of one side's `pawns`: -50 per file with two, -100 per
+// file with three. Example: a2 a3 b2 gives -50.
+int evaluate_pawn_penalty(uint64_t pawns);
 // Returns white's pawn penalty: -50 per file with two pawns, -100 per file with three.
 int evaluate_white_pawns(const Board *board);
 // Returns black's pawn penalty, as evaluate_white_pawns.

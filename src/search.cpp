@@ -306,6 +306,30 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
     }
 }
 
+// Returns 1 when the quiescence child after the capture `move` would return
+// at its stand-pat test, which hands `alpha` back unchanged: a child whose
+// material and piece-square balance after the capture (`rest`, the parent's,
+// plus the move's ordering score, which is exactly that change for a capture
+// without promotion) cannot lift the parent above `alpha`. An illegal child
+// changes nothing either, so the answer holds whether the move is legal or
+// not, and the move need not be made. The pawn term is bounded first and
+// computed only when the bounds do not decide. A capture onto the en-passant
+// square (made-up positions only) takes another pawn too, and a promotion
+// changes more than the ordering score counts: those are made.
+inline bool child_stands_pat(const Board *board, const Move &move, int rest, int alpha) {
+    const bb_t dst_bit = 1ULL << move.dst;
+    if ((board->ep & dst_bit) || move.promotion) return false;
+    const int piece = board->squares[move.src], capture = board->squares[move.dst];
+    const int after = rest + score_move(board, &move);
+    bb_t own = board->color ? board->black_pawns : board->white_pawns;
+    bb_t theirs = board->color ? board->white_pawns : board->black_pawns;
+    if ((piece & 0x0F) == PAWN) own ^= (1ULL << move.src) | dst_bit;
+    if ((capture & 0x0F) == PAWN) theirs ^= dst_bit;
+    if (after + evaluate_pawns_bound(theirs) <= alpha) return true;
+    if (after - evaluate_pawns_bound(own) > alpha) return false;
+    return after + evaluate_pawns_of(own, theirs) <= alpha;
+}
+
 // quiesce() for a position known to be legal. `known`, when given, is what
 // the table holds for this position's move, read by the caller (nothing has
 // been stored since).
@@ -340,6 +364,20 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     for (int i = 0; i < n; i++) {
         Move move = n > 1 ? pick(keys, n) : moves[0];
         search->nodes++;
+        // An empty window (alpha == beta, which callers may pass) ends the
+        // loop at the first legal child: nothing is skipped there.
+        if (alpha < beta && child_stands_pat(board, move, rest, alpha)) {
+#ifdef TARVOLIN_CHECKS
+            // The skipped child, searched after all: it must count no node
+            // and must not lift alpha.
+            const uint64_t before = search->nodes;
+            do_move(board, &move, &undo);
+            const int skipped = -quiesce(search, board, -beta, -alpha);
+            undo_move(board, &move, &undo);
+            CHECK(skipped <= alpha && search->nodes == before);
+#endif
+            continue;
+        }
         do_move(board, &move, &undo);
         int score = -quiesce(search, board, -beta, -alpha);
         undo_move(board, &move, &undo);
