@@ -1,6 +1,5 @@
 #include "cli.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "perft.h"
 #include "search.h"
 #include "suite.h"
+#include "util.h"
 
 #ifndef TARVOLIN_VERSION
 #define TARVOLIN_VERSION "unknown"
@@ -34,10 +34,8 @@ int cli_perft(int argc, char **argv) {
     // As for "position fen": rights the pieces cannot have would let
     // make/unmake create or change pieces.
     board_drop_impossible_rights(&b);
-    char *end = nullptr;
-    errno = 0;
-    long depth = std::strtol(argv[3], &end, 10);
-    if (errno || end == argv[3] || *end || depth < 0 || depth > 64) {
+    uint64_t depth = 0;
+    if (!read_count(argv[3], &depth) || depth > 64) {
         std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[3]);
         return 2;
     }
@@ -52,10 +50,8 @@ int cli_bench(int argc, char **argv) {
         return 2;
     }
     if (argc == 3) {
-        char *end = nullptr;
-        errno = 0;
-        long d = std::strtol(argv[2], &end, 10);
-        if (errno || end == argv[2] || *end || d < 1 || d > 99) {
+        uint64_t d = 0;
+        if (!read_count(argv[2], &d) || d < 1 || d > 99) {
             std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[2]);
             return 2;
         }

@@ -19,6 +19,7 @@
 #include "epd.h"
 #include "search.h"
 #include "session.h"
+#include "util.h"
 
 const char *const SUITE_USAGE = "tarvolin epd FILE [--time SECONDS | --depth N | --nodes N]";
 
@@ -66,18 +67,6 @@ void watch() {
 int bad_argument(const char *what, const char *text) {
     std::fprintf(stderr, "tarvolin: invalid %s: %s\n", what, text);
     return 0;
-}
-
-// Reads `text` as a whole unsigned decimal number into `value`; returns 0
-// for anything else (a sign, blanks, trailing text, overflow).
-int read_count(const char *text, uint64_t *value) {
-    if (text[0] < '0' || text[0] > '9') return 0;
-    char *end = nullptr;
-    errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno || *end) return 0;
-    *value = v;
-    return 1;
 }
 
 // Fills `file` and `limit` from the arguments after "epd"; returns 1, or 0

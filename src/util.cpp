@@ -1,6 +1,8 @@
 #include "util.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -60,4 +62,14 @@ int starts_with(const char *str, const char *prefix) {
 
 double now() {
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+int read_count(const char *text, uint64_t *value) {
+    if (text[0] < '0' || text[0] > '9') return 0;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end) return 0;
+    *value = v;
+    return 1;
 }

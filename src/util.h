@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the whole program: the fixed-state random-number
 // generator, a re-entrant tokenizer, a white-space trimmer, a prefix test and
-// a processor-time clock.
+// a processor-time clock, and a strict reader of decimal counts.
 
 #include <cstdint>
 
@@ -30,6 +30,11 @@ char *strip(char *str);
 
 // Returns 1 when `str` begins with `prefix` (an empty prefix always matches).
 int starts_with(const char *str, const char *prefix);
+
+// Reads `text` as a whole unsigned decimal number into `value` and returns
+// 1; returns 0 and leaves `value` for anything else (a sign, blanks, trailing
+// text, overflow). Example: "12" gives 12, "+12" and "12 " give 0.
+int read_count(const char *text, uint64_t *value);
 
 // Returns the processor time of the whole process so far, in seconds.
 double now();

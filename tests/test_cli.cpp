@@ -79,7 +79,7 @@ TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
     }
 }
 
-TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
+TEST(PerftAndBenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
     const std::vector<std::vector<std::string>> cases = {
         {"perft"},
         {"perft", START},
@@ -94,6 +94,13 @@ TEST(PerftCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
         {"perft", START, "-1"},
         {"perft", START, "3x"},
         {"perft", START, ""},
+        {"bench", "0"},
+        {"bench", "100"},
+        {"bench", "-1"},
+        {"bench", "abc"},
+        {"bench", "3x"},
+        {"bench", ""},
+        {"bench", "3", "4"},
     };
     for (const std::vector<std::string> &args : cases) {
         std::string label;
@@ -143,22 +150,6 @@ TEST(BenchCommandLine, Signature) {
         sum += count;
     }
     EXPECT_EQ(sum, nodes);
-}
-
-TEST(BenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"bench", "0"},  {"bench", "100"}, {"bench", "-1"},     {"bench", "abc"},
-        {"bench", "3x"}, {"bench", ""},    {"bench", "3", "4"},
-    };
-    for (const std::vector<std::string> &args : cases) {
-        std::string label;
-        for (const std::string &a : args) label += "[" + a + "]";
-        ProcessRun run = run_engine(args);
-        EXPECT_EQ(run.status, 2) << label;
-        EXPECT_EQ(run.out, "") << label;
-        ASSERT_FALSE(run.err.empty()) << label;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << label; // one line
-    }
 }
 
 TEST(CommandLine, ErrorTexts) {

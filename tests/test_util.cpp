@@ -204,3 +204,29 @@ TEST(Now, ProcessorSecondsBetweenClockReadings) {
     EXPECT_LE(t, after);
     EXPECT_GE(now(), t);
 }
+
+TEST(ReadCount, WholeUnsignedDecimalsOnly) {
+    struct Case {
+        const char *text;
+        int ok;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"0", 1, 0},
+        {"12", 1, 12},
+        {"007", 1, 7},
+        {"18446744073709551615", 1, 18446744073709551615ull},
+        {"18446744073709551616", 0, 99}, // overflow
+        {"", 0, 99},
+        {"+1", 0, 99},
+        {"-1", 0, 99},
+        {" 1", 0, 99},
+        {"1 ", 0, 99},
+        {"3x", 0, 99},
+    };
+    for (const Case &c : cases) {
+        uint64_t value = 99;
+        EXPECT_EQ(read_count(c.text, &value), c.ok) << "[" << c.text << "]";
+        EXPECT_EQ(value, c.value) << "[" << c.text << "]";
+    }
+}
