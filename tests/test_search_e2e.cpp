@@ -58,6 +58,15 @@ struct Engine : ::testing::Test {
         return engine_wait_exit(&e, LONG_MS, status);
     }
     void send(const std::string &line) { ASSERT_EQ(engine_send(&e, line), 1); }
+    // Sends "quit" with the input left open (the quit alone must end the
+    // engine) and expects a prompt exit with status 0.
+    void quit_and_expect_exit() {
+        send("quit");
+        int status = -5;
+        exited = 1;
+        ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
+        EXPECT_EQ(status, 0);
+    }
     // Reads lines up to the bestmove; fails when it does not come.
     std::vector<std::string> until_bestmove() {
         std::vector<std::string> lines;
@@ -154,11 +163,8 @@ TEST_F(Engine, EachStopReachesTheGoBeforeIt) {
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
     lines = until_bestmove();
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << lines.back();
-    send("go infinite\nquit");
-    int status = -5;
-    exited = 1;
-    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
-    EXPECT_EQ(status, 0);
+    send("go infinite");
+    quit_and_expect_exit();
 }
 
 TEST_F(Engine, IsreadyIsAnsweredDuringASearch) {
@@ -197,11 +203,7 @@ TEST_F(Engine, IsreadyDoesNotWaitBehindTheSearchAheadOfIt) {
         }
     }
     // "bk" ends at a quit.
-    send("quit");
-    int status = -5;
-    exited = 1;
-    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
-    EXPECT_EQ(status, 0);
+    quit_and_expect_exit();
 }
 
 TEST_F(Engine, AnswersComeByTheCallersLimit) {
@@ -273,11 +275,7 @@ TEST_F(Engine, QuitDuringASearchExitsAtOnce) {
     send("go infinite");
     ASSERT_EQ(engine_wait_for(&e, "info depth 2", LONG_MS), 1);
     long long t0 = now_ms();
-    send("quit");
-    int status = -5;
-    exited = 1; // the quit alone must end it: the input stays open
-    ASSERT_EQ(engine_wait_exit(&e, LONG_MS, &status), 1);
-    EXPECT_EQ(status, 0);
+    quit_and_expect_exit();
     EXPECT_LT(now_ms() - t0, 700);
 }
 
