@@ -192,12 +192,14 @@ struct TableCache {
 };
 TableCache cache;
 
-int tables_open(Search *search, Spare *spare) {
 #ifdef TARVOLIN_FUZZING
-    constexpr int bits = 12; // fuzz builds only: small tables, cheap to set up
+constexpr int TABLE_SIZE_BITS = 12; // fuzz builds only: small tables, cheap to set up
 #else
-    constexpr int bits = TABLE_BITS;
+constexpr int TABLE_SIZE_BITS = TABLE_BITS;
 #endif
+
+int tables_open(Search *search, Spare *spare) {
+    constexpr int bits = TABLE_SIZE_BITS;
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
         if (!cache.taken && cache.table.entries) {
@@ -393,6 +395,21 @@ void print_bestmove(const Move *move) {
     std::printf("bestmove %s\n", text);
 }
 } // namespace
+
+int search_prepare_tables() {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (cache.table.entries) return 1;
+    Table table{};
+    PawnTable pawn_table{};
+    if (!table_alloc(&table, TABLE_SIZE_BITS)) return 0;
+    if (!pawn_table_alloc(&pawn_table, TABLE_SIZE_BITS)) {
+        table_free(&table);
+        return 0;
+    }
+    cache.table = table;
+    cache.pawn_table = pawn_table;
+    return 1;
+}
 
 int window_widen(Window *window, int r) {
     if (r == window->c - window->lo) {

@@ -41,6 +41,12 @@ void search_raise_stop(Search *search, int value);
 // Returns 1 when only a stop can end `search`: no time, depth or node limit.
 int search_is_unlimited(const Search *search);
 
+// Sets up the process's pair of full-size tables now, when no search has yet
+// (allocated and backed by memory), so that the next search starts without
+// that cost; returns 1 when the pair is there (0: no memory, and a search
+// then tries again). Called for "isready", "ucinewgame" and before "bench".
+int search_prepare_tables();
+
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).
 void sort_moves(const Search *search, const Board *board, Move *moves, int count);

@@ -11,8 +11,8 @@ namespace {
 // a table is refused like one the system cannot provide.
 constexpr int MAX_BITS = 30;
 
-// The slots come straight from the system, zero-filled, aligned to and
-// rounded up to 2 MiB pages: a probe is a random read into tens of MiB, and
+// The slots come straight from the system, zero-filled and backed by memory,
+// aligned to and rounded up to 2 MiB pages: a probe is a random read into tens of MiB, and
 // huge pages spare most of its address-translation misses.
 constexpr size_t PAGE = size_t{1} << 21;
 
@@ -36,6 +36,12 @@ void *map_zeroed(size_t bytes) {
 #ifdef MADV_HUGEPAGE
     madvise(aligned, length, MADV_HUGEPAGE);
 #endif
+    // Write every page now: the kernel backs (and zeroes) it here, at the
+    // allocation, instead of at a search's first touch of it. A page first
+    // read would get the shared zero page and fault a second time on the
+    // first store.
+    volatile char *touch = aligned;
+    for (size_t at = 0; at < length; at += 4096) touch[at] = 0;
     return aligned;
 }
 

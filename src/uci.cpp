@@ -39,6 +39,9 @@ void handle_uci() {
 }
 
 void handle_isready() {
+    // GUIs send "isready" before a game: the tables get their memory now,
+    // not during the first search's clock.
+    search_prepare_tables();
     std::printf("readyok\n");
 }
 

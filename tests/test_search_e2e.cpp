@@ -377,8 +377,9 @@ TEST(EngineSession, SearchesWithoutRoomForTheTables) {
     const char *idle_args[] = {"-c", engine.c_str(), nullptr};
     EngineProcess idle{};
     ASSERT_EQ(engine_start(&idle, "/bin/sh", idle_args), 1);
-    ASSERT_EQ(engine_send(&idle, "isready"), 1);
-    ASSERT_EQ(engine_wait_for(&idle, "readyok", LONG_MS), 1);
+    // "uci", not "isready": the first "isready" sets up the tables.
+    ASSERT_EQ(engine_send(&idle, "uci"), 1);
+    ASSERT_EQ(engine_wait_for(&idle, "uciok", LONG_MS), 1);
     long base = vm_size_kib(idle.pid);
     int status = 0;
     engine_close_input(&idle);
@@ -386,12 +387,13 @@ TEST(EngineSession, SearchesWithoutRoomForTheTables) {
     ASSERT_GT(base, 0);
     std::string script = "ulimit -v " + std::to_string(base + 16 * 1024) + " && " + engine;
     const char *args[] = {"-c", script.c_str(), nullptr};
-    std::string out =
-        engine_run("/bin/sh", std::string("position fen ") + MIDDLEGAME + "\ngo movetime 300\n",
-                   &status, args, LONG_MS);
+    std::string out = engine_run(
+        "/bin/sh", std::string("isready\nposition fen ") + MIDDLEGAME + "\ngo movetime 300\n",
+        &status, args, LONG_MS);
     std::vector<std::string> lines = split_lines(out);
-    ASSERT_FALSE(lines.empty()) << out;
-    EXPECT_EQ(lines.front().compare(0, 12, "info string "), 0) << out;
+    ASSERT_GE(lines.size(), 2u) << out;
+    EXPECT_EQ(lines[0], "readyok") << out; // answered without the tables
+    EXPECT_EQ(lines[1].compare(0, 12, "info string "), 0) << out;
     EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << out;
     EXPECT_EQ(status, 0);
 #endif
