@@ -56,6 +56,7 @@ int bk_test(int index, const char *fen, const char *best, const char *avoid) {
 }
 
 void bk_tests() {
+    search_prepare_tables(); // not inside the first row's second
     int passed = 0;
 #ifdef TARVOLIN_FUZZING
     const int rows = 2; // fuzz builds only: a taste of the suite

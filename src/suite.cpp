@@ -250,6 +250,7 @@ int suite_main(int argc, char **argv) {
     for (const std::string &line : lines) total += is_record(line);
 
     std::setbuf(stdout, nullptr);
+    search_prepare_tables(); // not inside the first record's second
     auto start = std::chrono::steady_clock::now();
     std::thread watcher;
     if (pipe(wake_pipe) == 0) watcher = std::thread(watch);
