@@ -199,7 +199,6 @@ constexpr int TABLE_SIZE_BITS = TABLE_BITS;
 #endif
 
 int tables_open(Search *search, Spare *spare) {
-    constexpr int bits = TABLE_SIZE_BITS;
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
         if (!cache.taken && cache.table.entries) {
@@ -210,12 +209,12 @@ int tables_open(Search *search, Spare *spare) {
         }
     }
     int ok = 1;
-    if (!table_alloc(&search->table, bits)) {
+    if (!table_alloc(&search->table, TABLE_SIZE_BITS)) {
         ok = 0;
         *spare = Spare{};
         search->table = Table{1, 0, &spare->entry, 0, &spare->tag};
     }
-    if (!pawn_table_alloc(&search->pawn_table, bits)) {
+    if (!pawn_table_alloc(&search->pawn_table, TABLE_SIZE_BITS)) {
         ok = 0;
         spare->pawn = PawnEntry{};
         search->pawn_table = PawnTable{1, 0, &spare->pawn, 0};

@@ -44,7 +44,7 @@ int search_is_unlimited(const Search *search);
 // Sets up the process's pair of full-size tables now, when no search has yet
 // (allocated and backed by memory), so that the next search starts without
 // that cost; returns 1 when the pair is there (0: no memory, and a search
-// then tries again). Called for "isready", "ucinewgame" and before "bench".
+// then tries again). Called on "isready" and before bench, bk and epd runs.
 int search_prepare_tables();
 
 // Orders `moves` in place: the table's move first, then by falling

@@ -12,8 +12,8 @@ namespace {
 constexpr int MAX_BITS = 30;
 
 // The slots come straight from the system, zero-filled and backed by memory,
-// aligned to and rounded up to 2 MiB pages: a probe is a random read into tens of MiB, and
-// huge pages spare most of its address-translation misses.
+// aligned to and rounded up to 2 MiB pages: a probe is a random read into
+// tens of MiB, and huge pages spare most of its address-translation misses.
 constexpr size_t PAGE = size_t{1} << 21;
 
 size_t mapped_bytes(size_t bytes) {
