@@ -26,8 +26,12 @@ endforeach()
 add_custom_target(man-pages ALL DEPENDS ${tarvolin_pages})
 install(FILES ${tarvolin_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-# Build a package with -DTARVOLIN_NATIVE=OFF: a binary tuned to the build
-# machine's CPU may not run on the machines it is installed on.
+# Packages come from builds with -DTARVOLIN_NATIVE=OFF: a binary tuned to the
+# build machine's CPU may not run on the machines it is installed on, so
+# CPack refuses to pack a native build instead of making such a package.
+if(TARVOLIN_NATIVE)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/refuse-native-package.cmake)
+endif()
 set(TARVOLIN_PACKAGE_MAINTAINER "Brenvik <brenvik@example.org>"
   CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_GENERATOR DEB)
