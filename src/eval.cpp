@@ -49,8 +49,8 @@ int evaluate_black_pawns(const Board *board) {
 }
 
 int evaluate_pawns(const Board *board) {
-    int p = evaluate_white_pawns(board) - evaluate_black_pawns(board);
-    return board->color == WHITE ? p : -p;
+    return board->color == WHITE ? evaluate_pawns_of(board->white_pawns, board->black_pawns)
+                                 : evaluate_pawns_of(board->black_pawns, board->white_pawns);
 }
 
 int evaluate_pawns_of(uint64_t own, uint64_t theirs) {

@@ -199,6 +199,7 @@ constexpr int TABLE_SIZE_BITS = TABLE_BITS;
 #endif
 
 int tables_open(Search *search, Spare *spare) {
+    search_prepare_tables(); // the process's pair, unless there already
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
         if (!cache.taken && cache.table.entries) {
@@ -218,14 +219,6 @@ int tables_open(Search *search, Spare *spare) {
         ok = 0;
         spare->pawn = PawnEntry{};
         search->pawn_table = PawnTable{1, 0, &spare->pawn, 0};
-    }
-    if (ok) {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (!cache.taken && !cache.table.entries) {
-            cache.taken = 1;
-            cache.table = search->table;
-            cache.pawn_table = search->pawn_table;
-        }
     }
     return ok;
 }
@@ -307,7 +300,8 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
     }
 }
 
-// Returns 1 when the quiescence child after the capture `move` would return
+// Returns 1 when the quiescence child after the capture `move` (the mover's
+// pawns `own`, the opponent's `theirs`, as they stand before it) would return
 // at its stand-pat test, which hands `alpha` back unchanged: a child whose
 // material and piece-square balance after the capture (`rest`, the parent's,
 // plus the move's ordering score, which is exactly that change for a capture
@@ -317,13 +311,12 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
 // computed only when the bounds do not decide. A capture onto the en-passant
 // square (made-up positions only) takes another pawn too, and a promotion
 // changes more than the ordering score counts: those are made.
-inline bool child_stands_pat(const Board *board, const Move &move, int rest, int alpha) {
+inline bool child_stands_pat(const Board *board, const Move &move, int rest, bb_t own, bb_t theirs,
+                             int alpha) {
     const bb_t dst_bit = 1ULL << move.dst;
     if ((board->ep & dst_bit) || move.promotion) return false;
     const int piece = board->squares[move.src], capture = board->squares[move.dst];
     const int after = rest + score_move(board, &move);
-    bb_t own = board->color ? board->black_pawns : board->white_pawns;
-    bb_t theirs = board->color ? board->white_pawns : board->black_pawns;
     if ((piece & 0x0F) == PAWN) own ^= (1ULL << move.src) | dst_bit;
     if ((capture & 0x0F) == PAWN) theirs ^= dst_bit;
     if (after + evaluate_pawns_bound(theirs) <= alpha) return true;
@@ -367,7 +360,7 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
         search->nodes++;
         // An empty window (alpha == beta, which callers may pass) ends the
         // loop at the first legal child: nothing is skipped there.
-        if (alpha < beta && child_stands_pat(board, move, rest, alpha)) {
+        if (alpha < beta && child_stands_pat(board, move, rest, own, theirs, alpha)) {
 #ifdef TARVOLIN_CHECKS
             // The skipped child, searched after all: it must count no node
             // and must not lift alpha.
