@@ -24,11 +24,12 @@ int main(int argc, char **argv) {
     for (int i = 0; i < TEST_COUNT; i++) {
         Board board;
         bk_load(&board, TESTS[i].fen);
-        Search record{};
-        record.depth_limit = depth;
-        record.explicit_limit = 1;
+        SearchLimits limits{};
+        limits.depth_limit = depth;
+        limits.explicit_limit = 1;
         char san[16];
-        int pass = bk_solve(&board, &record, TESTS[i].best, TESTS[i].avoid, san);
+        const std::atomic<int> never{0};
+        int pass = bk_solve(&board, &limits, &never, TESTS[i].best, TESTS[i].avoid, san);
         bk_report(i + 1, pass, san, TESTS[i].best, TESTS[i].avoid, "");
     }
     return 0;

@@ -6,7 +6,6 @@
 #include "board.h"
 #include "move.h"
 #include "search.h"
-#include "session.h"
 
 void bk_load(Board *loaded, const char *fen) {
     board_load_fen(loaded, fen);
@@ -23,15 +22,17 @@ int bk_passes(const char *san, const char *best, const char *avoid) {
            std::strstr(avoid, probe) == nullptr;
 }
 
-int bk_solve(Board *position, Search *record, const char *best, const char *avoid, char *san) {
-    // use_book 0: none of the built-in positions is in the book anyway, and
+int bk_solve(Board *position, const SearchLimits *limits, const std::atomic<int> *stop,
+             const char *best, const char *avoid, char *san) {
+    // No book: none of the built-in positions is in the book anyway, and
     // another suite's might be.
-    record->uci = 0;
-    record->use_book = 0;
-    do_search(record, position);
-    // A search cut short before its first depth (by "quit") has no move to show.
+    SearchLimits quiet = *limits;
+    quiet.uci = 0;
+    quiet.use_book = 0;
+    SearchResult result;
+    search_run(&quiet, position, stop, &result);
     std::strcpy(san, "(none)");
-    if (move_is_legal(position, &record->move)) notate_move(position, &record->move, san);
+    if (move_is_legal(position, &result.move)) notate_move(position, &result.move, san);
     return bk_passes(san, best, avoid);
 }
 
@@ -43,20 +44,20 @@ void bk_report(int number, int pass, const char *san, const char *best, const ch
                 tail);
 }
 
-int bk_test(int index, const char *fen, const char *best, const char *avoid) {
+int bk_test(int index, const char *fen, const char *best, const char *avoid,
+            const std::atomic<int> *stop) {
     Board test_board;
     bk_load(&test_board, fen);
-    // A record of the test's own: the game's search record stays as it was.
-    Search test_search{};
-    test_search.duration = 1.0;
+    SearchLimits limits{};
+    limits.duration = 1.0;
     char san[16];
-    int pass = bk_solve(&test_board, &test_search, best, avoid, san);
+    int pass = bk_solve(&test_board, &limits, stop, best, avoid, san);
     bk_report(index + 1, pass, san, best, avoid, "");
     return pass;
 }
 
-void bk_tests() {
-    search_prepare_tables(); // not inside the first row's second
+void bk_tests(const std::atomic<int> *stop) {
+    table_cache_prepare(); // not inside the first row's second
     int passed = 0;
 #ifdef TARVOLIN_FUZZING
     const int rows = 2; // fuzz builds only: a taste of the suite
@@ -64,18 +65,20 @@ void bk_tests() {
     const int rows = TEST_COUNT;
 #endif
     for (int i = 0; i < rows; i++) {
-        if (session_quit.load()) return;
-        passed += bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid);
+        if (stop->load()) return;
+        int pass = bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid, stop);
+        if (stop->load()) return; // a row cut short has no verdict
+        passed += pass;
         std::printf("%4d of %d tests passed.\r", passed, i + 1);
     }
 }
 
-void test_position(int n) {
+void test_position(int n, const std::atomic<int> *stop) {
     if (static_cast<unsigned>(n) >= static_cast<unsigned>(TEST_COUNT)) return;
     Board test_board;
     bk_load(&test_board, TESTS[n].fen);
-    Search test_search{};
-    test_search.uci = 1;
-    test_search.duration = 0.0;
-    do_search(&test_search, &test_board);
+    SearchLimits limits{};
+    limits.uci = 1;
+    SearchResult result;
+    search_run(&limits, &test_board, stop, &result);
 }

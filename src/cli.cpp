@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "move.h"
 #include "perft.h"
 #include "search.h"
+#include "session.h"
 #include "suite.h"
 #include "util.h"
 
@@ -59,7 +61,7 @@ int cli_bench(int argc, char **argv) {
     }
     std::setbuf(stdout, nullptr);
     // The tables' one-time set-up is not search speed: it happens before the clock.
-    search_prepare_tables();
+    table_cache_prepare();
     uint64_t total = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
@@ -99,6 +101,13 @@ void cli_usage(FILE *out) {
 int cli_run(int argc, char **argv) {
     if (argc < 2) return -1;
     const char *mode = argv[1];
+    if (std::strcmp(mode, "perft") == 0 || std::strcmp(mode, "bench") == 0 ||
+        std::strcmp(mode, "epd") == 0) {
+        // A run whose output nobody reads any more ends at once, with status
+        // 0, as the engine does: no SIGPIPE in the middle of a line.
+        std::signal(SIGPIPE, SIG_IGN);
+        session_watch_output();
+    }
     if (std::strcmp(mode, "perft") == 0) return cli_perft(argc, argv);
     if (std::strcmp(mode, "bench") == 0) return cli_bench(argc, argv);
     if (std::strcmp(mode, "epd") == 0) return suite_main(argc, argv);

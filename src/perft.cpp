@@ -37,7 +37,14 @@ const PerftPosition PERFT_POSITIONS[PERFT_POSITION_COUNT] = {
       490154852788714ULL}},
 };
 
-uint64_t perft(Board *board, int depth) {
+namespace {
+// Checked at nodes this far from the leaves and more: their subtrees take
+// microseconds, so a stop is seen at once, and the checks cost nothing.
+constexpr int STOP_CHECK_DEPTH = 3;
+
+// perft(), ending early once `stop` (never null) is raised: the counts of a
+// stopped subtree are wrong, so none of them is stored.
+uint64_t count_leaves(Board *board, int depth, const std::atomic<int> *stop) {
     // 1. The move that led here left the mover's king attacked.
     if (is_illegal(board)) return 0;
     // 2. A leaf.
@@ -58,9 +65,10 @@ uint64_t perft(Board *board, int depth) {
         Undo undo;
         for (int i = 0; i < n; i++) {
             do_move(board, &moves[i], &undo);
-            total += perft(board, depth - 1);
+            total += count_leaves(board, depth - 1, stop);
             undo_move(board, &moves[i], &undo);
         }
+        if (depth >= STOP_CHECK_DEPTH && stop->load(std::memory_order_relaxed)) return 0;
     }
     // 5. Store, whatever the slot held.
     slot->key = board->hash;
@@ -69,14 +77,22 @@ uint64_t perft(Board *board, int depth) {
     return total;
 }
 
-void perft_test(const char *fen, const uint64_t *expected, int n) {
+const std::atomic<int> NEVER_STOPPED{0};
+} // namespace
+
+uint64_t perft(Board *board, int depth) {
+    return count_leaves(board, depth, &NEVER_STOPPED);
+}
+
+void perft_test(const char *fen, const uint64_t *expected, int n, const std::atomic<int> *stop) {
     Board board;
     board_load_fen(&board, fen);
     board_print(&board);
     double t0 = now();
     for (int d = 0; d < n; d++) {
         hits = 0;
-        uint64_t actual = perft(&board, d);
+        uint64_t actual = count_leaves(&board, d, stop);
+        if (stop->load()) return;
         double share =
             actual ? static_cast<double>(hits) * 100.0 / static_cast<double>(actual) : 0.0;
         std::printf(
@@ -88,12 +104,13 @@ void perft_test(const char *fen, const uint64_t *expected, int n) {
     std::printf("\n");
 }
 
-void perft_tests() {
+void perft_tests(const std::atomic<int> *stop) {
 #ifdef TARVOLIN_FUZZING
     // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
-    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3);
+    for (const PerftPosition &p : PERFT_POSITIONS)
+        perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3, stop);
 #else
-    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n);
+    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n, stop);
 #endif
 }
 

@@ -2,6 +2,7 @@
 // Perft: counts the leaves of the legal move tree, with a 2^20-slot table of
 // subtree counts that lives for the whole process.
 
+#include <atomic>
 #include <cstdint>
 
 #include "board.h"
@@ -31,11 +32,13 @@ extern const PerftPosition PERFT_POSITIONS[PERFT_POSITION_COUNT];
 uint64_t perft(Board *board, int depth);
 
 // Loads `fen`, prints the board and one PASS/FAIL line per depth 0..n-1
-// against `expected`, then an empty line.
-void perft_test(const char *fen, const uint64_t *expected, int n);
+// against `expected`, then an empty line; once `stop` is raised it returns
+// without finishing the depth it is counting (nothing of it is stored).
+void perft_test(const char *fen, const uint64_t *expected, int n, const std::atomic<int> *stop);
 
-// The "perft" command: perft_test on the six built-in positions.
-void perft_tests();
+// The "perft" command: perft_test on the six built-in positions, until
+// `stop` is raised.
+void perft_tests(const std::atomic<int> *stop);
 
 // Prints "<move>: <count>" per legal move of `board` in generation order, an
 // empty line and "Nodes searched: <total>"; returns the total. Uses perft().

@@ -3,89 +3,35 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <pthread.h>
-#include <thread>
 
 #include "book.h"
 #include "eval.h"
 #include "move.h"
-#include "session.h"
+#include "timeman.h"
 #include "util.h"
 
 namespace {
-// The timer of the running search; there is at most one, since searches
-// never overlap, and it is retired before its search returns.
-std::mutex timer_mutex;
-std::condition_variable timer_cv;
-bool timer_retired = false;
-std::chrono::steady_clock::time_point timer_deadline; // when the timer fires
-
 using Clock = std::chrono::steady_clock;
-
-// Sleeps until `deadline` in wall time; the caller's "stop" (or "quit") cuts
-// it short.
-void pause_until(const Search *search, Clock::time_point deadline) {
-#ifdef TARVOLIN_FUZZING
-    return; // fuzz builds only: no pauses, so a "go" costs milliseconds
-#endif
-    using namespace std::chrono;
-    for (;;) {
-        if (search->stop.load() >= SEARCH_STOP) return;
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(left, milliseconds(5)));
-    }
-}
-
-Clock::duration seconds_of(double s) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
-}
 
 // The one-second pause that starts at `from`. Under the caller's own limit it
 // ends by the search's deadline, and without a time limit there is none.
 void pause_second(const Search *search, Clock::time_point start, Clock::time_point from) {
     Clock::time_point end = from + std::chrono::seconds(1);
-    if (search->explicit_limit) {
-        if (search->duration <= 0) return;
-        end = std::min(end, start + seconds_of(search_deadline(search->duration)));
+    if (search->limits.explicit_limit) {
+        if (search->limits.duration <= 0) return;
+        end = std::min(end, start + time_seconds(time_deadline(search->limits.duration)));
     }
-    pause_until(search, end);
+    time_pause_until(search->stop, end);
 }
 
-// Whether the search must end now: its stop flag, or its node limit reached
-// (which then raises the flag, as the timer would).
+// Whether the search must end now: the caller's flag, or its own limits
+// (timer, node count; the count raises the search's flag as the timer would).
 inline int stopped(Search *search) {
-    if (search->node_limit && search->nodes >= search->node_limit)
-        search_raise_stop(search, SEARCH_TIMEOUT);
-    return search->stop.load(std::memory_order_relaxed);
-}
-
-void *timer_main(void *arg) {
-    thread_func(static_cast<Search *>(arg));
-    return nullptr;
-}
-
-// Starts the timer of `search`, to fire at `deadline`; returns 1 when the
-// thread runs.
-int timer_start(Search *search, Clock::time_point deadline, pthread_t *thread) {
-    {
-        std::lock_guard<std::mutex> guard(timer_mutex);
-        timer_retired = false;
-        timer_deadline = deadline;
-    }
-    return pthread_create(thread, nullptr, timer_main, search) == 0;
-}
-
-void timer_retire(pthread_t thread) {
-    {
-        std::lock_guard<std::mutex> guard(timer_mutex);
-        timer_retired = true;
-    }
-    timer_cv.notify_all();
-    pthread_join(thread, nullptr);
+    if (search->limits.node_limit && search->nodes >= search->limits.node_limit)
+        search->halt.store(1, std::memory_order_relaxed);
+    return search->halt.load(std::memory_order_relaxed) |
+           search->stop->load(std::memory_order_relaxed);
 }
 
 // Starts loading what a node with keys `hash` and `pawn` will read: the
@@ -168,85 +114,6 @@ inline Move pick(int64_t *keys, int count) {
     return unpack(static_cast<uint64_t>(best));
 }
 
-// Fills the tables of `search` with zero-filled slots. When the memory is
-// not there, a table falls back to the single slot in `spare`: the search
-// stays correct, only without memory of earlier nodes. Returns 1 when both
-// tables got their full size.
-struct Spare {
-    Entry entry;
-    uint8_t tag;
-    PawnEntry pawn;
-};
-
-// One pair of full-size tables serves the searches of the whole process, one
-// search at a time: fresh pages would cost the kernel's zeroing of every page
-// at the start of each search, tens of milliseconds. The pair is cleared (a
-// new generation, see table.h) when its search hands it back, so the next
-// search finds it as if zero-filled. A search that finds it taken (searches side by side
-// in the tests) gets tables of its own.
-struct TableCache {
-    std::mutex mutex;
-    Table table{};
-    PawnTable pawn_table{};
-    int taken = 0;
-};
-TableCache cache;
-
-#ifdef TARVOLIN_FUZZING
-constexpr int TABLE_SIZE_BITS = 12; // fuzz builds only: small tables, cheap to set up
-#else
-constexpr int TABLE_SIZE_BITS = TABLE_BITS;
-#endif
-
-int tables_open(Search *search, Spare *spare) {
-    search_prepare_tables(); // the process's pair, unless there already
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (!cache.taken && cache.table.entries) {
-            cache.taken = 1;
-            search->table = cache.table;
-            search->pawn_table = cache.pawn_table;
-            return 1;
-        }
-    }
-    int ok = 1;
-    if (!table_alloc(&search->table, TABLE_SIZE_BITS)) {
-        ok = 0;
-        *spare = Spare{};
-        search->table = Table{1, 0, &spare->entry, 0, &spare->tag};
-    }
-    if (!pawn_table_alloc(&search->pawn_table, TABLE_SIZE_BITS)) {
-        ok = 0;
-        spare->pawn = PawnEntry{};
-        search->pawn_table = PawnTable{1, 0, &spare->pawn, 0};
-    }
-    return ok;
-}
-
-void tables_close(Search *search, const Spare *spare) {
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.taken && search->table.entries == cache.table.entries) {
-            table_clear(&search->table);
-            pawn_table_clear(&search->pawn_table);
-            cache.table = search->table; // with its new generation
-            cache.pawn_table = search->pawn_table;
-            cache.taken = 0;
-            search->table = Table{0, 0, nullptr, 0, nullptr};
-            search->pawn_table = PawnTable{0, 0, nullptr, 0};
-            return;
-        }
-    }
-    if (search->table.entries == &spare->entry)
-        search->table = Table{0, 0, nullptr, 0, nullptr};
-    else
-        table_free(&search->table);
-    if (search->pawn_table.entries == &spare->pawn)
-        search->pawn_table = PawnTable{0, 0, nullptr, 0};
-    else
-        pawn_table_free(&search->pawn_table);
-}
-
 // Writes the first legal move of the sorted root list into `move`; returns 0
 // (and leaves `move`) when the side to move has no legal move.
 int first_legal_root_move(Search *search, Board *board, Move *move) {
@@ -282,7 +149,7 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
         if (widened < 0) return;
         if (r == -INF) return;
         double elapsed = now() - start;
-        if (search->uci) {
+        if (search->limits.uci) {
             // One locked write per line: the input reader may answer
             // "isready" meanwhile, and its reply must not split this line.
             flockfile(stdout);
@@ -293,7 +160,7 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
             std::printf("\n");
             funlockfile(stdout);
         }
-        if (search->duration > 0 && elapsed > search->duration) return;
+        if (search->limits.duration > 0 && elapsed > search->limits.duration) return;
         if (r < depth - (MATE - 1) || r >= MATE - depth) return;
         if (depth + 1 == 100 || depth >= max_depth) return;
         c = r;
@@ -387,21 +254,6 @@ void print_bestmove(const Move *move) {
     std::printf("bestmove %s\n", text);
 }
 } // namespace
-
-int search_prepare_tables() {
-    std::lock_guard<std::mutex> guard(cache.mutex);
-    if (cache.table.entries) return 1;
-    Table table{};
-    PawnTable pawn_table{};
-    if (!table_alloc(&table, TABLE_SIZE_BITS)) return 0;
-    if (!pawn_table_alloc(&pawn_table, TABLE_SIZE_BITS)) {
-        table_free(&table);
-        return 0;
-    }
-    cache.table = table;
-    cache.pawn_table = pawn_table;
-    return 1;
-}
 
 int window_widen(Window *window, int r) {
     if (r == window->c - window->lo) {
@@ -558,46 +410,24 @@ void print_pv(Search *search, Board *board, int n) {
     undo_move(board, &move, &undo);
 }
 
-int thread_func(Search *search) {
-    std::unique_lock<std::mutex> lock(timer_mutex);
-    if (!timer_cv.wait_until(lock, timer_deadline, [] { return timer_retired; }))
-        search_raise_stop(search, SEARCH_TIMEOUT);
-    return 0;
-}
+const std::atomic<int> SEARCH_NEVER_STOPPED{0};
 
-int search_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo) {
-    int64_t left = std::max<int64_t>(0, time_ms - CLOCK_RESERVE_MS);
-    int64_t moves = movestogo >= 1 ? std::min<int64_t>(movestogo, 50) : CLOCK_MOVES_LEFT;
-    int64_t budget = left / moves + std::max<int64_t>(0, inc_ms) * 3 / 4;
-    budget = std::min(budget, left / 2);
-    return static_cast<int>(std::clamp<int64_t>(budget, 1, INT32_MAX));
-}
-
-double search_deadline(double limit) {
-    return limit - std::min(0.020, limit / 10);
-}
-
-void search_raise_stop(Search *search, int value) {
-    int old = search->stop.load();
-    while (old < value && !search->stop.compare_exchange_weak(old, value)) {}
-}
-
-int search_is_unlimited(const Search *search) {
-    return search->duration <= 0 && search->depth_limit <= 0 && search->node_limit == 0;
+int search_is_unlimited(const SearchLimits *limits) {
+    return limits->duration <= 0 && limits->depth_limit <= 0 && limits->node_limit == 0;
 }
 
 void do_search(Search *search, Board *board) {
+    const SearchLimits &limits = search->limits;
     Clock::time_point wall_start = Clock::now();
-    session_search_begins(search);
-    if (search->use_book && book_move(board, &search->move)) {
+    search->nodes = 0;
+    if (limits.use_book && book_move(board, &search->move)) {
         pause_second(search, wall_start, wall_start);
         print_bestmove(&search->move);
-        session_search_ends();
         return;
     }
 
-    Spare spare;
-    if (!tables_open(search, &spare) && search->uci)
+    TableSpare spare;
+    if (!table_cache_open(&search->table, &search->pawn_table, &spare) && limits.uci)
         std::printf("info string not enough memory for the hash tables; searching without them\n");
     double start = now();
 
@@ -607,31 +437,42 @@ void do_search(Search *search, Board *board) {
 
     // The plain limit runs its full length; the caller's own limit ends a
     // little early, so the answer arrives inside it.
-    double limit = search->explicit_limit ? search_deadline(search->duration) : search->duration;
-    pthread_t timer;
-    int timed = search->duration > 0 && timer_start(search, wall_start + seconds_of(limit), &timer);
-    search->nodes = 0;
-    int max_depth = search->depth_limit > 0 ? std::min(search->depth_limit, 99) : 99;
+    double limit = limits.explicit_limit ? time_deadline(limits.duration) : limits.duration;
+    Timer timer;
+    search->halt = 0;
+    int timed = limits.duration > 0 &&
+                time_timer_start(&timer, wall_start + time_seconds(limit), &search->halt);
+    int max_depth = limits.depth_limit > 0 ? std::min(limits.depth_limit, 99) : 99;
 #ifdef TARVOLIN_FUZZING
     max_depth = std::min(max_depth, 2); // fuzz builds only: shallow searches
 #endif
     deepen(search, board, max_depth, start);
-    if (timed) timer_retire(timer);
+    if (timed) time_timer_retire(&timer);
 
     if (now() - start < 1.0) pause_second(search, wall_start, Clock::now());
     if (!has_move)
         search->move = Move{0, 0, 0}; // no legal move: the null move
     else if (!move_is_legal(board, &search->move))
         first_legal_root_move(search, board, &search->move);
-    if (search->uci) print_bestmove(has_move ? &search->move : nullptr);
-    tables_close(search, &spare);
-    session_search_ends();
+    if (limits.uci) print_bestmove(has_move ? &search->move : nullptr);
+    table_cache_close(&search->table, &search->pawn_table, &spare);
+}
+
+void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
+                SearchResult *result) {
+    Search *search = new Search{};
+    search->limits = *limits;
+    search->stop = stop;
+    do_search(search, board);
+    result->move = search->move;
+    result->nodes = search->nodes;
+    delete search;
 }
 
 uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     Search *search = new Search{};
-    Spare spare;
-    tables_open(search, &spare);
+    TableSpare spare;
+    table_cache_open(&search->table, &search->pawn_table, &spare);
     int has_move = first_legal_root_move(search, board, &search->move);
     deepen(search, board, depth, now());
     if (!has_move)
@@ -640,7 +481,7 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
         first_legal_root_move(search, board, &search->move);
     *move = search->move;
     uint64_t nodes = search->nodes;
-    tables_close(search, &spare);
+    table_cache_close(&search->table, &search->pawn_table, &spare);
     delete search;
     return nodes;
 }

@@ -2,50 +2,63 @@
 // Move ordering, alpha-beta with null move and quiescence, and the driver:
 // book first, iterative deepening in aspiration windows, timer, info lines.
 
-#include "table.h"
-
 #include <atomic>
+#include <cstdint>
+
+#include "board.h"
+#include "table.h"
 
 constexpr int INF = 1000000;
 constexpr int MATE = 100000;
 
-// Values of Search::stop, weakest first: the search's own limit ran out
-// (timer, node count); the caller said "stop", which also cuts the pauses
-// short; "quit", which every later search obeys too.
-constexpr int SEARCH_TIMEOUT = 1;
-constexpr int SEARCH_STOP = 2;
-constexpr int SEARCH_QUIT = 3;
+// What the caller asks of one search.
+struct SearchLimits {
+    int32_t uci;         // print the info lines and the bestmove line
+    int32_t use_book;    // try the opening book first
+    double duration;     // time limit in seconds; 0 or less: none
+    int32_t depth_limit; // deepening ends after this depth (0: up to 99)
+    uint64_t node_limit; // the search stops once this many nodes are counted (0: none)
+    // Non-zero when the caller set the limit ("movetime", a clock, "depth",
+    // "nodes"): the pauses before a book move and after a short search never
+    // take the answer past `duration`, and without a duration there are none.
+    int32_t explicit_limit;
+};
 
-// What the engine keeps back from the clock for its own overheads (start of
-// the search, stop latency, output) and for the interface's, in ms.
-constexpr int CLOCK_RESERVE_MS = 50;
-// Moves the rest of the game is assumed to last when no "movestogo" is given.
-constexpr int CLOCK_MOVES_LEFT = 30;
+// What a search hands back.
+struct SearchResult {
+    Move move;      // the chosen move; src == dst (0000) when there is no legal move
+    uint64_t nodes; // moves and null moves made
+};
 
-// Returns the milliseconds to spend on this move from the mover's clock:
-// left = time_ms - CLOCK_RESERVE_MS (at least 0), then
-// min(left / moves + inc_ms * 3 / 4, left / 2), at least 1, with moves =
-// movestogo when it is 1..50 (50 when larger), else CLOCK_MOVES_LEFT.
-// Example: 10 s + 0.1 s a move gives 9950 / 30 + 75 = 406 ms.
-int search_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo);
+// A stop flag that is never raised: the default of a record's `stop`.
+extern const std::atomic<int> SEARCH_NEVER_STOPPED;
 
-// Returns the seconds before a limit of `limit` seconds at which an explicitly
-// limited search stops: the limit less min(20 ms, a tenth of it), so the
-// answer reaches the caller inside the limit.
-double search_deadline(double limit);
+// The record every searching function is handed, for one search.
+struct Search {
+    SearchLimits limits;
+    // The caller's flag, read and never written: non-zero ends the search at
+    // once and cuts its pauses short.
+    const std::atomic<int> *stop = &SEARCH_NEVER_STOPPED;
+    // Raised by the search's own limits (its timer, its node count): ends the
+    // search, but not the pauses, which run to the caller's limit.
+    std::atomic<int> halt;
+    Move move;
+    uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
+    Table table;
+    PawnTable pawn_table;
+};
 
-// Raises the stop flag of `search` to `value` unless it already holds a
-// stronger request (any thread may call it).
-void search_raise_stop(Search *search, int value);
+// Returns 1 when only a stop can end a search under `limits`: no time, depth
+// or node limit.
+int search_is_unlimited(const SearchLimits *limits);
 
-// Returns 1 when only a stop can end `search`: no time, depth or node limit.
-int search_is_unlimited(const Search *search);
-
-// Sets up the process's pair of full-size tables now, when no search has yet
-// (allocated and backed by memory), so that the next search starts without
-// that cost; returns 1 when the pair is there (0: no memory, and a search
-// then tries again). Called on "isready" and before bench, bk and epd runs.
-int search_prepare_tables();
+// Runs a whole search of `board` under `limits` (book, timer, info lines,
+// pauses, bestmove as the limits ask), reading `stop` (never writing it);
+// writes the chosen move and the node count into `result`. The board comes
+// back unchanged. Example: limits {uci 1, use_book 0, duration 0, depth 4}
+// prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
+void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
+                SearchResult *result);
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).
@@ -79,13 +92,9 @@ int window_widen(Window *window, int r);
 // Prints up to `n` moves of the principal variation read from the table.
 void print_pv(Search *search, Board *board, int n);
 
-// The body of the timer thread: waits `duration` seconds (to the
-// microsecond) unless its search retires it first, then sets `stop`; returns 0.
-int thread_func(Search *search);
-
-// Runs a whole search of `board` with the caller's uci, use_book, duration,
-// depth_limit, node_limit and explicit_limit; the chosen move ends in
-// search->move; the board is unchanged.
+// Runs a whole search of `board` with the limits, flag and tables of
+// `search` as search_run does; the chosen move ends in search->move and the
+// count in search->nodes.
 void do_search(Search *search, Board *board);
 
 // Deepens to `depth` (or an earlier mate) as do_search does, but without

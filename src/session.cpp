@@ -1,94 +1,92 @@
 #include "session.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <unistd.h>
 
-#include "search.h"
 #include "util.h"
 
-std::atomic<int> session_quit{0};
-
 namespace {
-// A line waiting for the command loop.
-struct QueuedLine {
-    uint64_t seq;
+enum Kind {
+    OTHER,     // carried out by the loop at once
+    GO,        // a search that "stop" reaches
+    SELF_TEST, // "bk", "test N", "perft": only "quit" reaches them
+};
+
+// A command read and not yet ended: waiting in the queue or being carried out.
+struct Pending {
     std::string text;
-    int search; // starts a search or a self-test
-    int ready;  // "isready" lines read after it, answered as it begins
+    Kind kind;
+    int ready; // "isready" lines read after it, answered as it begins
+    int unlimited;
+    std::shared_ptr<std::atomic<int>> stop;
 };
 
 // Everything below is guarded by `mutex`, one lock for the queue and for the
-// stop requests, so that a request can never fall between the two.
+// flags, so that a request can never fall between the two.
 struct Session {
     std::mutex mutex;
     std::condition_variable ready;
-    Search *go_record = nullptr;
-    std::deque<QueuedLine> lines;
-    int reading = 0;           // the reader thread runs
-    int closed = 0;            // end of input, or "quit" was read
-    uint64_t read_seq = 0;     // the last line read
-    uint64_t done_seq = 0;     // the last line carried out
-    uint64_t last_go_seq = 0;  // the last "go" line read
-    uint64_t armed_go_seq = 0; // a "stop" waits for the search of this "go"
-    uint64_t taken_seq = 0;    // the line the loop is carrying out
-    int taken_search = 0;      // that line is a search or self-test
-    Search *running = nullptr; // the search in progress
-    Search *armed = nullptr;   // its next search begins stopped with armed_value
-    int armed_value = 0;
-    int quit_value = 0;  // every later search begins stopped with this
-    int input_ended = 0; // searches of go_record with no limit stop
+    const LineSource *source = nullptr;
+    std::deque<Pending> lines;
+    Pending taken{}; // the command being carried out (stop null: none)
+    int reading = 0; // the reader thread runs
+    int closed = 0;  // end of input, or "quit" was read
+    int quit = 0;    // every flag raised, later ones too
+    int ended = 0;   // end of input: unlimited searches stop
 };
 Session session;
 
-// Whether a command line starts a search or a self-test, by the same tests
-// as the command loop: while one runs or waits, "isready" need not wait.
-int is_search_command(const char *command) {
+Kind kind_of(const char *command) {
     int n = 0;
-    return starts_with(command, "go") || std::strcmp(command, "bk") == 0 ||
-           std::strcmp(command, "perft") == 0 || std::sscanf(command, "test %d", &n) == 1;
+    if (starts_with(command, "go")) return GO;
+    if (std::strcmp(command, "bk") == 0 || std::strcmp(command, "perft") == 0 ||
+        std::sscanf(command, "test %d", &n) == 1)
+        return SELF_TEST;
+    return OTHER;
 }
 
-int read_line(std::string *line) {
-    line->clear();
-    int c;
-    while ((c = std::getchar()) != EOF && c != '\n') line->push_back(static_cast<char>(c));
-    return c != EOF || !line->empty();
+void raise(const std::shared_ptr<std::atomic<int>> &flag) {
+    if (flag) flag->store(1);
 }
 
-// Ends the running search and every later one (quit); the lines before the
-// quit are still carried out, then the loop ends.
+// "quit": every flag now and every later one; queued searches and self-tests
+// are dropped (their answers would come after the quit), the other lines
+// before it are still carried out, then the loop ends.
 void stop_everything() {
-    session_quit = 1;
-    session.quit_value = SEARCH_QUIT;
-    if (session.running) search_raise_stop(session.running, SEARCH_QUIT);
+    session.quit = 1;
+    raise(session.taken.stop);
+    std::deque<Pending> kept;
+    for (Pending &p : session.lines) {
+        raise(p.stop);
+        if (p.kind == OTHER) kept.push_back(std::move(p));
+    }
+    session.lines.swap(kept);
 }
 
-// A "stop" for the last "go". When that line is being carried out, its
-// search is the one running or the next to begin; when it still waits, a
-// search running now is an earlier line's, and only the next one stops.
-void stop_last_go() {
-    if (session.taken_seq == session.last_go_seq && session.running == session.go_record) {
-        search_raise_stop(session.running, SEARCH_STOP);
-        return;
-    }
-    session.armed = session.go_record;
-    session.armed_value = SEARCH_STOP;
-    session.armed_go_seq = session.last_go_seq;
+// "stop": the flag of every "go" read before it, running or queued.
+void stop_searches() {
+    if (session.taken.kind == GO) raise(session.taken.stop);
+    for (Pending &p : session.lines)
+        if (p.kind == GO) raise(p.stop);
 }
 
 // Answers "isready" at once when a search or self-test runs or waits ahead;
 // returns 1 when it did (or arranged it), 0 when the line must queue.
 int answer_ready() {
-    if (session.taken_search) {
+    if (session.taken.stop && session.taken.kind != OTHER) {
         std::printf("readyok\n");
         return 1;
     }
-    for (QueuedLine &ahead : session.lines) {
-        if (ahead.search) {
+    for (Pending &ahead : session.lines) {
+        if (ahead.kind != OTHER) {
             ahead.ready++; // after the lines before that search, as it begins
             return 1;
         }
@@ -106,48 +104,68 @@ int reader_accept(std::string &line) {
     std::string copy = line;
     const char *command = strip(copy.data());
     std::lock_guard<std::mutex> guard(session.mutex);
-    uint64_t seq = ++session.read_seq;
     if (std::strcmp(command, "isready") == 0 && answer_ready()) {
         if (!std::ferror(stdout)) return 1;
         stop_everything(); // nobody reads our output any more: end as on "quit"
         close_input();
         return 0;
     }
-    if (std::strcmp(command, "stop") == 0 && session.last_go_seq > session.done_seq) {
-        stop_last_go();
+    if (std::strcmp(command, "stop") == 0) {
+        stop_searches();
         return 1;
     }
-    if (std::strcmp(command, "quit") == 0) {
-        stop_everything();
-        session.lines.push_back(QueuedLine{seq, line, 0, 0});
+    int quit = std::strcmp(command, "quit") == 0;
+    if (quit) stop_everything();
+    auto flag = std::make_shared<std::atomic<int>>(session.quit);
+    session.lines.push_back(Pending{std::move(line), quit ? OTHER : kind_of(command), 0, 0, flag});
+    if (quit) {
         close_input();
         return 0;
     }
-    if (starts_with(command, "go")) session.last_go_seq = seq;
-    session.lines.push_back(QueuedLine{seq, std::move(line), is_search_command(command), 0});
     session.ready.notify_one();
     return 1;
 }
 
 void *reader_main(void *) {
     std::string line;
-    while (read_line(&line)) {
+    while (session.source->read(session.source->context, &line)) {
         if (!reader_accept(line)) return nullptr;
     }
-    // No "stop" can come any more: a "go" without a limit would never end.
+    // No "stop" can come any more: a search without a limit would never end.
     std::lock_guard<std::mutex> guard(session.mutex);
-    session.input_ended = 1;
-    if (session.running == session.go_record && search_is_unlimited(session.running))
-        search_raise_stop(session.running, SEARCH_STOP);
+    session.ended = 1;
+    if (session.taken.unlimited) raise(session.taken.stop);
     close_input();
     return nullptr;
 }
+
+void *watch_output_main(void *) {
+    pollfd out{STDOUT_FILENO, 0, 0};
+    for (;;) {
+        // No events asked for: only an error or a hang-up wakes the poll, as
+        // when the reading end of our output has been closed.
+        int n = poll(&out, 1, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (out.revents & POLLNVAL)) return nullptr;
+        if (out.revents & (POLLERR | POLLHUP)) {
+            session_stop_all();
+            std::_Exit(0); // nobody can see anything we do any more
+        }
+    }
+}
 } // namespace
 
-int session_start(Search *go_record) {
+int session_read_stdin(void *, std::string *line) {
+    line->clear();
+    int c;
+    while ((c = std::getchar()) != EOF && c != '\n') line->push_back(static_cast<char>(c));
+    return c != EOF || !line->empty();
+}
+
+int session_start(const LineSource *source) {
     {
         std::lock_guard<std::mutex> guard(session.mutex);
-        session.go_record = go_record;
+        session.source = source;
     }
     pthread_t thread;
     if (pthread_create(&thread, nullptr, reader_main, nullptr) != 0) return 0;
@@ -157,52 +175,33 @@ int session_start(Search *go_record) {
     return 1;
 }
 
-int session_next_line(std::string *line) {
+int session_next(SessionCommand *command) {
     std::unique_lock<std::mutex> lock(session.mutex);
     if (!session.reading) {
+        const LineSource *source = session.source;
         lock.unlock();
-        return read_line(line);
+        command->stop = std::make_shared<std::atomic<int>>(0);
+        return source->read(source->context, &command->line);
     }
     session.ready.wait(lock, [] { return !session.lines.empty() || session.closed; });
     if (session.lines.empty()) return 0; // end of input: like "quit"
-    QueuedLine &next = session.lines.front();
-    session.taken_seq = next.seq;
-    session.taken_search = next.search;
-    for (int i = 0; i < next.ready; i++) std::printf("readyok\n");
-    *line = std::move(next.text);
+    session.taken = std::move(session.lines.front());
     session.lines.pop_front();
+    for (int i = 0; i < session.taken.ready; i++) std::printf("readyok\n");
+    command->line = session.taken.text;
+    command->stop = session.taken.stop;
     return 1;
 }
 
-void session_line_done() {
+void session_unlimited() {
     std::lock_guard<std::mutex> guard(session.mutex);
-    if (!session.taken_seq) return;
-    session.done_seq = session.taken_seq;
-    session.taken_search = 0;
-    if (session.armed_go_seq && session.armed_go_seq <= session.done_seq) {
-        // The "go" that a "stop" waited for is over without a search ("go
-        // ponder"): the request must not reach a later one.
-        if (session.armed == session.go_record) session.armed = nullptr;
-        session.armed_go_seq = 0;
-    }
+    session.taken.unlimited = 1;
+    if (session.ended) raise(session.taken.stop);
 }
 
-void session_search_begins(Search *search) {
+void session_done() {
     std::lock_guard<std::mutex> guard(session.mutex);
-    search->stop = 0;
-    if (session.armed == search) {
-        search->stop = session.armed_value;
-        session.armed = nullptr;
-    }
-    if (session.quit_value) search->stop = session.quit_value;
-    if (session.input_ended && search == session.go_record && search_is_unlimited(search))
-        search_raise_stop(search, SEARCH_STOP);
-    session.running = search;
-}
-
-void session_search_ends() {
-    std::lock_guard<std::mutex> guard(session.mutex);
-    session.running = nullptr;
+    session.taken = Pending{};
 }
 
 void session_stop_all() {
@@ -210,7 +209,9 @@ void session_stop_all() {
     stop_everything();
 }
 
-Search *session_running_search() {
-    std::lock_guard<std::mutex> guard(session.mutex);
-    return session.running;
+int session_watch_output() {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, watch_output_main, nullptr) != 0) return 0;
+    pthread_detach(thread);
+    return 1;
 }

@@ -1,49 +1,61 @@
 #pragma once
 // The command session across threads. A reader thread reads whole input
-// lines and hands them to the command loop in order; the lines that must
-// reach a command already running act as they arrive: "isready" is answered,
-// "stop" stops the search of the "go" before it, "quit" stops every search.
-// Searches register here while they run, so that a request finds them, and
-// a request that comes before its search has begun waits for it here.
+// lines from the host's line source and hands them to the command loop in
+// order, each command with a stop flag of its own, made when its line is
+// read. The lines that must reach a command already running act as they
+// arrive: "isready" is answered, "stop" raises the flag of every "go" read
+// before it (running or still queued), "quit" raises every flag, later ones
+// included. End of input raises the flag of a search without a limit of its
+// own. Closed output ends the process.
 //
-// Example: "go infinite", "isready", "stop" sent in one write: the loop
-// takes the "go"; "readyok" goes out as its search begins; the "stop" ends
-// that search, even when it arrives before the search has registered.
+// Example: "go infinite", "stop", "go infinite", "stop" sent in one write:
+// the first stop raises the first go's flag, the second stop the second's,
+// so both searches end at once and two bestmoves come out.
 
 #include <atomic>
+#include <memory>
 #include <string>
 
-#include "table.h"
+// Where the session's lines come from. `read` fills `line` with the next
+// whole line (without its line end) and returns 1, or returns 0 at the end of
+// input; it is called from the reader thread only, and may block.
+struct LineSource {
+    int (*read)(void *context, std::string *line);
+    void *context;
+};
 
-// Non-zero once "quit" has been read, or nobody reads the output any more;
-// long commands (the self-tests) poll it and return early.
-extern std::atomic<int> session_quit;
+// The line source of standard input (context unused).
+int session_read_stdin(void *context, std::string *line);
 
-// Starts the reader thread; `go_record` is the record that "go" searches
-// with, the one "stop" is for. Returns 1 when the thread runs; without it
-// session_next_line reads the input itself, and lines sent during a command
-// wait until it has ended.
-int session_start(Search *go_record);
+// A command as the loop takes it: its line and its own stop flag, which the
+// session raises and the command only reads.
+struct SessionCommand {
+    std::string line;
+    std::shared_ptr<std::atomic<int>> stop;
+};
 
-// Waits for the next line for the command loop and writes it to `line`;
-// returns 0 at the end of input, or once "quit" is the next line.
-int session_next_line(std::string *line);
+// Starts the reader thread on `source` (which must outlive the session).
+// Returns 1 when the thread runs; without it session_next reads the source
+// itself, and lines sent during a command wait until it has ended.
+int session_start(const LineSource *source);
 
-// Records that the command loop has carried out the line it took last.
-void session_line_done();
+// Waits for the next command and moves it into `command`; returns 0 at the
+// end of input, or once "quit" is the next line.
+int session_next(SessionCommand *command);
 
-// Clears the stop flag of `search`, raises it again for a request that came
-// before this search began ("stop" for its "go", "quit", the end of input
-// for a search with no limit), and registers `search` as the running search.
-void session_search_begins(Search *search);
+// Tells the session that the command taken last is a search with no limit of
+// its own ("go infinite"): the end of input raises its flag (at once when
+// the input has already ended). Call before the search begins.
+void session_unlimited();
 
-// Unregisters the running search.
-void session_search_ends();
+// Records that the command taken last has ended.
+void session_done();
 
-// Stops the running search and every later one, as "quit" does (for an
-// interrupt of a command-line run).
+// Raises every command's flag and the flag of every later one, as "quit"
+// does (for a host that ends the session).
 void session_stop_all();
 
-// Returns the running search's record, or null (for tests that must wait
-// for a search to begin).
-Search *session_running_search();
+// Starts a thread that ends the process with status 0 once nobody reads the
+// standard output any more (the reading end of a pipe or a terminal has
+// gone); returns 1 when it runs.
+int session_watch_output();

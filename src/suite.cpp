@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "board.h"
 #include "epd.h"
 #include "search.h"
-#include "session.h"
+#include "table.h"
 #include "util.h"
 
 const char *const SUITE_USAGE = "tarvolin epd FILE [--time SECONDS | --depth N | --nodes N]";
@@ -37,31 +36,13 @@ struct Limit {
     uint64_t nodes;
 };
 
-// Set by Ctrl-C. The handler also writes a byte into the pipe, which wakes
-// the watcher thread: stopping a search takes a lock, which a signal handler
-// must not.
+// The run's stop flag, raised by Ctrl-C: a lock-free atomic store is safe in
+// a signal handler, and the running search reads the flag itself.
 std::atomic<int> interrupted{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
-int wake_pipe[2] = {-1, -1};
 
 void on_interrupt(int) {
     interrupted.store(1);
-    char c = 'i';
-    // A failed write leaves the flag, which the runner polls between records.
-    ssize_t n = write(wake_pipe[1], &c, 1);
-    (void)n;
-}
-
-// Stops the running search, and every later one, at each Ctrl-C; returns at
-// the runner's 'e' (end of run) or when the pipe fails.
-void watch() {
-    for (;;) {
-        char c = 0;
-        ssize_t n = read(wake_pipe[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c == 'e') return;
-        session_stop_all();
-    }
 }
 
 int bad_argument(const char *what, const char *text) {
@@ -250,10 +231,8 @@ int suite_main(int argc, char **argv) {
     for (const std::string &line : lines) total += is_record(line);
 
     std::setbuf(stdout, nullptr);
-    search_prepare_tables(); // not inside the first record's second
+    table_cache_prepare(); // not inside the first record's second
     auto start = std::chrono::steady_clock::now();
-    std::thread watcher;
-    if (pipe(wake_pipe) == 0) watcher = std::thread(watch);
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -262,7 +241,6 @@ int suite_main(int argc, char **argv) {
 
     Tally tally{};
     Progress progress{0, isatty(STDERR_FILENO)};
-    Search record{};
     int number = 0;
     for (size_t i = 0; i < lines.size() && !interrupted.load(); i++) {
         if (!is_record(lines[i])) continue;
@@ -278,13 +256,14 @@ int suite_main(int argc, char **argv) {
             progress_show(&progress, &tally, total);
             continue;
         }
-        record.duration = limit.seconds;
-        record.depth_limit = limit.depth;
-        record.node_limit = limit.nodes;
+        SearchLimits limits{};
+        limits.duration = limit.seconds;
+        limits.depth_limit = limit.depth;
+        limits.node_limit = limit.nodes;
         // The run's own limits: no pause before the answer beyond them.
-        record.explicit_limit = 1;
+        limits.explicit_limit = 1;
         char san[16];
-        int pass = bk_solve(&board, &record, best.c_str(), avoid.c_str(), san);
+        int pass = bk_solve(&board, &limits, &interrupted, best.c_str(), avoid.c_str(), san);
         if (interrupted.load()) break; // the search was cut short: no result
         progress_wipe(&progress);
         bk_report(number, pass, san, best.c_str(), avoid.c_str(),
@@ -298,13 +277,5 @@ int suite_main(int argc, char **argv) {
     int stopped = interrupted.load();
     print_summary(&tally, total, stopped, seconds);
 
-    if (watcher.joinable()) {
-        char c = 'e';
-        ssize_t n = write(wake_pipe[1], &c, 1);
-        (void)n;
-        watcher.join();
-        close(wake_pipe[0]);
-        close(wake_pipe[1]);
-    }
     return stopped ? EXIT_INTERRUPTED : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <sys/mman.h>
 
 #include "check.h"
@@ -260,4 +261,90 @@ void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
     e->key = key;
     e->value = value;
     e->generation = pawn_table->generation;
+}
+
+namespace {
+// One pair of full-size tables serves the searches of the whole process, one
+// search at a time: fresh pages would cost the kernel's zeroing of every page
+// at the start of each search, tens of milliseconds. The pair is cleared (a
+// new generation) when its search hands it back, so the next search finds it
+// as if zero-filled. A search that finds it taken (searches side by side on
+// several threads) gets tables of its own.
+struct TableCache {
+    std::mutex mutex;
+    Table table{};
+    PawnTable pawn_table{};
+    int taken = 0;
+};
+TableCache cache;
+
+#ifdef TARVOLIN_FUZZING
+constexpr int CACHE_BITS = 12; // fuzz builds only: small tables, cheap to set up
+#else
+constexpr int CACHE_BITS = TABLE_BITS;
+#endif
+} // namespace
+
+int table_cache_prepare() {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (cache.table.entries) return 1;
+    Table table{};
+    PawnTable pawn_table{};
+    if (!table_alloc(&table, CACHE_BITS)) return 0;
+    if (!pawn_table_alloc(&pawn_table, CACHE_BITS)) {
+        table_free(&table);
+        return 0;
+    }
+    cache.table = table;
+    cache.pawn_table = pawn_table;
+    return 1;
+}
+
+int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
+    table_cache_prepare(); // the process's pair, unless there already
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (!cache.taken && cache.table.entries) {
+            cache.taken = 1;
+            *table = cache.table;
+            *pawn_table = cache.pawn_table;
+            return 1;
+        }
+    }
+    int ok = 1;
+    if (!table_alloc(table, CACHE_BITS)) {
+        ok = 0;
+        *spare = TableSpare{};
+        *table = Table{1, 0, &spare->entry, 0, &spare->tag};
+    }
+    if (!pawn_table_alloc(pawn_table, CACHE_BITS)) {
+        ok = 0;
+        spare->pawn = PawnEntry{};
+        *pawn_table = PawnTable{1, 0, &spare->pawn, 0};
+    }
+    return ok;
+}
+
+void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare) {
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        if (cache.taken && table->entries == cache.table.entries) {
+            table_clear(table);
+            pawn_table_clear(pawn_table);
+            cache.table = *table; // with its new generation
+            cache.pawn_table = *pawn_table;
+            cache.taken = 0;
+            *table = Table{};
+            *pawn_table = PawnTable{};
+            return;
+        }
+    }
+    if (table->entries == &spare->entry)
+        *table = Table{};
+    else
+        table_free(table);
+    if (pawn_table->entries == &spare->pawn)
+        *pawn_table = PawnTable{};
+    else
+        pawn_table_free(pawn_table);
 }

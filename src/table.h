@@ -1,8 +1,8 @@
 #pragma once
-// The search record and its two direct-mapped hash tables: the transposition
-// table (score, bound, depth, move) and the pawn cache.
+// The two direct-mapped hash tables of a search: the transposition table
+// (score, bound, depth, move) and the pawn cache; and the process's pair of
+// full-size tables that searches take in turn.
 
-#include <atomic>
 #include <cstdint>
 
 #include "gen.h"
@@ -67,23 +67,6 @@ struct PawnTable {
     uint8_t generation;
 };
 
-struct Search {
-    int32_t uci;
-    int32_t use_book;
-    double duration;     // time limit in seconds; 0 or less: none
-    int32_t depth_limit; // deepening ends after this depth (0: up to 99)
-    uint64_t node_limit; // the search stops once this many nodes are counted (0: none)
-    // Non-zero when the caller set the limit ("movetime", a clock, "depth",
-    // "nodes"): the pauses before a book move and after a short search never
-    // take the answer past `duration`, and without a duration there are none.
-    int32_t explicit_limit;
-    Move move;
-    std::atomic<int32_t> stop;
-    uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
-    Table table;
-    PawnTable pawn_table;
-};
-
 // Allocates 2^bits zero-filled slots and their tags; returns 1, or 0
 // (entries and tags null) when the memory is not available.
 int table_alloc(Table *table, int bits);
@@ -120,3 +103,28 @@ void pawn_table_clear(PawnTable *pawn_table);
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
 // Writes key and value into the slot, always.
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value);
+
+// The one-slot tables a search falls back to when the memory for full-size
+// ones is not there: the search stays correct, only without memory of
+// earlier nodes.
+struct TableSpare {
+    Entry entry;
+    uint8_t tag;
+    PawnEntry pawn;
+};
+
+// Sets up the process's pair of full-size tables now, when no search has yet
+// (allocated and backed by memory), so that the next search starts without
+// that cost; returns 1 when the pair is there (0: no memory, and a search
+// then tries again). Called on "isready" and before bench, bk and epd runs.
+int table_cache_prepare();
+
+// Fills `table` and `pawn_table` for one search: the process's pair when no
+// other search holds it (found as if zero-filled), else tables of their own,
+// else the one-slot tables in `spare`. Returns 1 when both have full size.
+int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare);
+
+// Hands back what table_cache_open gave (the process's pair is emptied in
+// constant time for the next search, other tables are released); both
+// tables are left null.
+void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare);

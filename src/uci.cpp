@@ -12,10 +12,10 @@
 #include "perft.h"
 #include "search.h"
 #include "session.h"
+#include "timeman.h"
 #include "util.h"
 
 Board board;
-Search search;
 
 namespace {
 // Plays the coordinate moves of `text` on the game position, each checked
@@ -41,7 +41,7 @@ void handle_uci() {
 void handle_isready() {
     // GUIs send "isready" before a game: the tables get their memory now,
     // not during the first search's clock.
-    search_prepare_tables();
+    table_cache_prepare();
     std::printf("readyok\n");
 }
 
@@ -74,11 +74,19 @@ void handle_fen(char *text) {
 
 namespace {
 // Reads the number that follows an option word; returns 0 (and consumes
-// nothing) when there is no token left.
+// nothing) when there is no token left. strtoll saturates: a number beyond
+// 64 bits reads as INT64_MAX or INT64_MIN.
 int read_number(char **cursor, int64_t *value) {
     char *token = tokenize(nullptr, " ", cursor);
     if (!token) return 0;
     *value = std::strtoll(token, nullptr, 10);
+    return 1;
+}
+
+// As read_number, for a clock, increment or move count: below 0 reads as 0.
+int read_clock(char **cursor, int64_t *value) {
+    if (!read_number(cursor, value)) return 0;
+    *value = std::max<int64_t>(0, *value);
     return 1;
 }
 } // namespace
@@ -99,15 +107,15 @@ int uci_parse_go(char *line, GoOptions *go) {
         } else if (std::strcmp(token, "ponder") == 0) {
             return 0;
         } else if (std::strcmp(token, "wtime") == 0 || std::strcmp(token, "btime") == 0) {
-            if (!read_number(&cursor, &value)) break;
+            if (!read_clock(&cursor, &value)) break;
             int side = token[0] == 'b';
             go->time_set[side] = 1;
             go->time[side] = value;
         } else if (std::strcmp(token, "winc") == 0 || std::strcmp(token, "binc") == 0) {
-            if (!read_number(&cursor, &value)) break;
+            if (!read_clock(&cursor, &value)) break;
             go->inc[token[0] == 'b'] = value;
         } else if (std::strcmp(token, "movestogo") == 0) {
-            if (!read_number(&cursor, &go->movestogo)) break;
+            if (!read_clock(&cursor, &go->movestogo)) break;
         } else if (std::strcmp(token, "depth") == 0) {
             if (!read_number(&cursor, &go->depth)) break;
         } else if (std::strcmp(token, "nodes") == 0) {
@@ -119,54 +127,53 @@ int uci_parse_go(char *line, GoOptions *go) {
     return 1;
 }
 
-void uci_apply_go(const GoOptions *go, int color, Search *record) {
-    record->uci = 1;
-    record->use_book = !go->infinite;
-    record->depth_limit = 0;
-    record->node_limit = 0;
-    record->explicit_limit = 0;
+SearchLimits uci_apply_go(const GoOptions *go, int color) {
+    SearchLimits limits{};
+    limits.uci = 1;
+    limits.use_book = !go->infinite;
     // The usual limit: 4 seconds, "movetime", or none for "infinite".
     double usual = 4.0;
     if (go->movetime_set) {
         usual = go->movetime / 1000.0;
-        record->explicit_limit = go->movetime > 0;
+        limits.explicit_limit = go->movetime > 0;
     } else if (go->infinite) {
         usual = 0.0;
     }
-    record->duration = usual;
+    limits.duration = usual;
     // The clock only ever shortens the search: with more time than the usual
     // limit everything stays as it was.
     int side = color == BLACK;
     int clock = !go->infinite && go->time_set[side];
     if (clock) {
-        double budget = search_clock_budget(go->time[side], go->inc[side], go->movestogo) / 1000.0;
+        double budget = time_clock_budget(go->time[side], go->inc[side], go->movestogo) / 1000.0;
         if (usual <= 0 || budget < usual) {
-            record->duration = budget;
-            record->explicit_limit = 1;
+            limits.duration = budget;
+            limits.explicit_limit = 1;
         }
     }
     if (go->depth > 0 || go->nodes > 0) {
-        record->explicit_limit = 1;
-        record->depth_limit =
+        limits.explicit_limit = 1;
+        limits.depth_limit =
             go->depth > 0 ? static_cast<int32_t>(std::min<int64_t>(go->depth, 99)) : 0;
-        record->node_limit = go->nodes > 0 ? static_cast<uint64_t>(go->nodes) : 0;
+        limits.node_limit = go->nodes > 0 ? static_cast<uint64_t>(go->nodes) : 0;
         // Without "movetime" or a clock, a depth or node count is the only limit.
-        if (!go->movetime_set && !clock) record->duration = 0.0;
+        if (!go->movetime_set && !clock) limits.duration = 0.0;
     }
+    return limits;
 }
 
-void handle_go(char *line) {
+void handle_go(char *line, const std::atomic<int> *stop) {
     GoOptions go;
-    int run = uci_parse_go(line, &go);
-    uci_apply_go(&go, board.color, &search);
-    if (run) do_search(&search, &board);
+    if (!uci_parse_go(line, &go)) return; // "ponder": nothing to do
+    SearchLimits limits = uci_apply_go(&go, board.color);
+    if (search_is_unlimited(&limits)) session_unlimited();
+    SearchResult result;
+    search_run(&limits, &board, stop, &result);
 }
 
-void handle_stop() {
-    search.stop = 1;
-}
+void handle_stop() {}
 
-int uci_execute(char *line) {
+int uci_execute(char *line, const std::atomic<int> *stop) {
     char *command = strip(line);
     int n = 0;
     if (std::strcmp(command, "uci") == 0) handle_uci();
@@ -176,30 +183,31 @@ int uci_execute(char *line) {
     // An empty move list: GUIs send it for the first move of a game.
     if (std::strcmp(command, "position startpos moves") == 0) handle_startpos();
     if (starts_with(command, "position fen ")) handle_fen(command + 13);
-    if (starts_with(command, "go")) handle_go(command);
+    if (starts_with(command, "go")) handle_go(command, stop);
     if (std::strcmp(command, "stop") == 0) handle_stop();
     if (std::strcmp(command, "quit") == 0) return 0;
-    if (std::strcmp(command, "perft") == 0) perft_tests();
-    if (std::strcmp(command, "bk") == 0) bk_tests();
-    if (std::sscanf(command, "test %d", &n) == 1) test_position(n);
+    if (std::strcmp(command, "perft") == 0) perft_tests(stop);
+    if (std::strcmp(command, "bk") == 0) bk_tests(stop);
+    if (std::sscanf(command, "test %d", &n) == 1) test_position(n, stop);
     return 1;
 }
 
 int parse_line() {
-    std::string line;
-    if (!session_next_line(&line)) return 0;
-    int go_on = uci_execute(line.data());
-    session_line_done();
+    SessionCommand command;
+    if (!session_next(&command)) return 0;
+    int go_on = uci_execute(command.line.data(), command.stop.get());
+    session_done();
     return go_on;
 }
 
-int uci_main() {
+int uci_run(const LineSource *source) {
     std::setbuf(stdout, nullptr);
     // A reader that goes away must not kill us with SIGPIPE in the middle of
     // a line; a failed write ends the loop instead, as "quit" would.
     std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
-    session_start(&search);
+    session_watch_output();
+    session_start(source);
     while (parse_line()) {
         // Nobody reads our output any more: end now. The input reader may
         // still be in the middle of a line, so the process ends without
@@ -207,4 +215,9 @@ int uci_main() {
         if (std::ferror(stdout)) std::_Exit(0);
     }
     return 0;
+}
+
+int uci_main() {
+    static const LineSource STDIN_SOURCE{session_read_stdin, nullptr};
+    return uci_run(&STDIN_SOURCE);
 }

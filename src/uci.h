@@ -1,25 +1,30 @@
 #pragma once
-// The UCI command loop: owns the game position and the global search record.
+// The UCI command loop: owns the game position; each command it carries out
+// comes with a stop flag of its own from the session.
 
 #include <atomic>
+#include <cstdint>
 
 #include "board.h"
 #include "search.h"
-#include "table.h"
+#include "session.h"
 
 extern Board board;
-extern Search search;
 
-// Runs the command loop on standard input until "quit" or end of input;
-// returns the exit status (0).
+// Runs the command loop over the lines of `source` until "quit" or end of
+// input; returns the exit status (0).
+int uci_run(const LineSource *source);
+
+// uci_run over standard input.
 int uci_main();
 
-// Reads one whole line (any length) and carries out its command; returns 0 to
+// Takes the next command from the session and carries it out; returns 0 to
 // end the loop, 1 to go on.
 int parse_line();
 
-// Carries out one command line (modified in place); returns 0 for "quit".
-int uci_execute(char *line);
+// Carries out one command line (modified in place) whose searches and
+// self-tests read `stop`; returns 0 for "quit".
+int uci_execute(char *line, const std::atomic<int> *stop);
 
 void handle_uci();
 void handle_isready();
@@ -29,7 +34,9 @@ void handle_startpos();
 void handle_startpos_moves(char *text);
 // Loads the FEN of `text`; moves after a "moves" word are played as above.
 void handle_fen(char *text);
-// The options of one "go" line, as read so far.
+// The options of one "go" line, as read so far. The clock fields, depth and
+// nodes are read into 64 bits and saturate (a number beyond the range reads
+// as its end); a negative clock, increment or move count reads as 0.
 struct GoOptions {
     int infinite;     // "infinite" was seen: no book, no clock
     int movetime_set; // "movetime" came after the last "infinite"
@@ -46,10 +53,12 @@ struct GoOptions {
 // clears first; returns 0 when the line holds "ponder" (the options before it
 // are read), else 1. Example: "go wtime 1000 winc 10" sets time[0] 1000, inc[0] 10.
 int uci_parse_go(char *line, GoOptions *go);
-// Sets uci, use_book, duration, depth_limit, node_limit and explicit_limit of
-// `record` from `go`, with the clock of `color` (WHITE or BLACK) to move.
-void uci_apply_go(const GoOptions *go, int color, Search *record);
-// Sets the search options from the "go" line and searches `board`.
-void handle_go(char *line);
-// Sets the running search's stop flag.
+// Returns the limits of the search that `go` asks for, with the clock of
+// `color` (WHITE or BLACK) to move. Example: "go wtime 10000" with White to
+// move gives uci 1, use_book 1, duration 0.331, explicit_limit 1.
+SearchLimits uci_apply_go(const GoOptions *go, int color);
+// Reads the "go" line and searches `board` under its limits, reading `stop`;
+// a "go ponder" does nothing.
+void handle_go(char *line, const std::atomic<int> *stop);
+// "stop" acts when the session reads it; nothing is left for the loop to do.
 void handle_stop();

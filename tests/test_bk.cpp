@@ -21,7 +21,6 @@
 #include "engine_process.h"
 #include "move.h"
 #include "search.h"
-#include "session.h"
 #include "uci.h"
 
 namespace {
@@ -269,33 +268,19 @@ template <typename F> std::string captured(F body) {
     return testing::internal::GetCapturedStdout();
 }
 
-// The game position and the global search record, set to something that no
-// test run would leave behind, and compared afterwards.
+// The game position, set to something that no test run would leave behind,
+// and compared afterwards; the command's flag, never raised by the runs.
 class BkKeepsGameState : public testing::Test {
   protected:
     Board saved_board;
+    std::atomic<int> never{0};
     void SetUp() override {
         board_load_fen(&board, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
         saved_board = board;
-        search.uci = 1;
-        search.use_book = 1;
-        search.duration = 3.5;
-        search.move = Move{12, 28, 0};
-        search.stop = 1;
-        search.nodes = 4242;
     }
     void TearDown() override {
         EXPECT_TRUE(board_equal(&board, &saved_board));
-        EXPECT_EQ(search.uci, 1);
-        EXPECT_EQ(search.use_book, 1);
-        EXPECT_EQ(search.duration, 3.5);
-        EXPECT_EQ(search.move.src, 12);
-        EXPECT_EQ(search.move.dst, 28);
-        EXPECT_EQ(search.move.promotion, 0);
-        EXPECT_EQ(search.stop.load(), 1);
-        EXPECT_EQ(search.nodes, 4242u);
-        EXPECT_EQ(search.table.entries, nullptr);
-        EXPECT_EQ(search.pawn_table.entries, nullptr);
+        EXPECT_EQ(never.load(), 0);
     }
 };
 
@@ -321,7 +306,8 @@ TEST_F(BkKeepsGameState, BkTestReportAndPassRule) {
     };
     for (const RuleCase &c : cases) {
         int result = -1;
-        std::string out = captured([&] { result = bk_test(c.index, ONE_MOVE, c.best, c.avoid); });
+        std::string out =
+            captured([&] { result = bk_test(c.index, ONE_MOVE, c.best, c.avoid, &never); });
         EXPECT_EQ(result, c.pass) << c.line;
         EXPECT_EQ(out, c.line);
     }
@@ -330,25 +316,22 @@ TEST_F(BkKeepsGameState, BkTestReportAndPassRule) {
 TEST_F(BkKeepsGameState, BkTestPassesAnEasyRow) {
     // WAC.012: the queen takes the knight with check, found at the smallest depths.
     int result = -1;
-    std::string out =
-        captured([&] { result = bk_test(11, TESTS[11].fen, TESTS[11].best, TESTS[11].avoid); });
+    std::string out = captured(
+        [&] { result = bk_test(11, TESTS[11].fen, TESTS[11].best, TESTS[11].avoid, &never); });
     EXPECT_EQ(result, 1);
     EXPECT_EQ(out, "  12) PASS:    Qxf3+ [ Qxf3+ ]\n");
 }
 
-TEST_F(BkKeepsGameState, TestPositionSearchesItsOwnRecord) {
+TEST_F(BkKeepsGameState, TestPositionSearchesUntilItsFlag) {
     for (int row : {0, TEST_COUNT - 1}) {
-        // "test" has no time limit: a helper stops the search once it runs,
-        // the way the input reader does on "quit". It writes the flag once,
-        // while the search certainly runs, and never looks at the record again.
-        std::thread stopper([] {
-            Search *running;
-            while (!(running = session_running_search()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            running->stop = 1;
+        // "test" has no time limit: its command's flag ends it, raised here
+        // from another thread, as the session raises it on "quit".
+        std::atomic<int> stop{0};
+        std::thread stopper([&stop] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop = 1;
         });
-        std::string out = captured([row] { test_position(row); });
+        std::string out = captured([row, &stop] { test_position(row, &stop); });
         stopper.join();
         // The move answered is one of this row's position.
         size_t at = out.rfind("bestmove ");
@@ -360,9 +343,9 @@ TEST_F(BkKeepsGameState, TestPositionSearchesItsOwnRecord) {
         EXPECT_TRUE(move_parse_legal(&position, coord.c_str(), &move))
             << "row " << row << " " << coord;
     }
-    EXPECT_EQ(captured([] {
-                  test_position(TEST_COUNT);
-                  test_position(-1);
+    EXPECT_EQ(captured([this] {
+                  test_position(TEST_COUNT, &never);
+                  test_position(-1, &never);
               }),
               "");
 }

@@ -88,7 +88,8 @@ TEST(FuzzRegressions, RealPositionsKeepTheirKeys) {
 
 TEST(FuzzRegressions, PositionFenDropsImpossibleRights) {
     char line[] = "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK QBwNR Kkq - 0 1";
-    uci_execute(line);
+    const std::atomic<int> never{0};
+    uci_execute(line, &never);
     EXPECT_EQ(board.castle, CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
     EXPECT_TRUE(board_is_consistent(&board));
     EXPECT_EQ(first_broken_round_trip(&board), "");

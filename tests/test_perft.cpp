@@ -61,7 +61,8 @@ std::vector<Report> run_perft_test(const char *fen_text, const std::vector<uint6
                                    int n) {
     Board b = board_from(fen_text);
     testing::internal::CaptureStdout();
-    perft_test(fen_text, expected.data(), n);
+    const std::atomic<int> never{0};
+    perft_test(fen_text, expected.data(), n, &never);
     std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
     testing::internal::CaptureStdout();
     board_print(&b);

@@ -9,6 +9,7 @@
 #include "move.h"
 #include "search.h"
 #include "test_support.h"
+#include "timeman.h"
 #include "uci.h"
 
 namespace {
@@ -203,7 +204,8 @@ TEST_F(SearchTest, QuiesceStandPat) {
 TEST_F(SearchTest, StopUnwindsWithoutStoring) {
     Board b = board_from(START);
     Board copy = b;
-    s->stop = 1;
+    const std::atomic<int> raised{1};
+    s->stop = &raised;
     EXPECT_EQ(alpha_beta(s, &b, 4, 0, -INF, INF), 0);
     EXPECT_NE(slot(b.hash).key, b.hash);
     Move move{1, 2, 3};
@@ -268,13 +270,23 @@ TEST(Search, RootsWithoutLegalMovesEnd) {
 }
 
 namespace {
-// Runs `go` on the global position and search and returns what it printed.
+// Runs `go` on the game position and returns what it printed.
 std::string run_go(const char *fen, const char *go) {
     board_load_fen(&board, fen);
     std::vector<char> line(go, go + std::strlen(go) + 1);
+    const std::atomic<int> never{0};
     testing::internal::CaptureStdout();
-    handle_go(line.data());
+    handle_go(line.data(), &never);
     return testing::internal::GetCapturedStdout();
+}
+
+// The limits that the "go" line `text` asks for with `color` to move;
+// `run` gets what uci_parse_go returned.
+SearchLimits limits_of(const char *text, int color, int *run) {
+    std::vector<char> line(text, text + std::strlen(text) + 1);
+    GoOptions go;
+    *run = uci_parse_go(line.data(), &go);
+    return uci_apply_go(&go, color);
 }
 } // namespace
 
@@ -297,13 +309,13 @@ TEST(Go, OptionsBeforePonderAreKept) {
         {"go depth 5 nodes 100 ponder movetime 700", 0.0, 1},
     };
     for (const Case &c : cases) {
-        search.duration = -1;
-        search.use_book = -1;
-        search.uci = 0;
         EXPECT_EQ(run_go(START, c.line), "") << c.line;
-        EXPECT_DOUBLE_EQ(search.duration, c.duration) << c.line;
-        EXPECT_EQ(search.use_book, c.use_book) << c.line;
-        EXPECT_EQ(search.uci, 1) << c.line;
+        int run = -1;
+        SearchLimits limits = limits_of(c.line, WHITE, &run);
+        EXPECT_EQ(run, 0) << c.line;
+        EXPECT_DOUBLE_EQ(limits.duration, c.duration) << c.line;
+        EXPECT_EQ(limits.use_book, c.use_book) << c.line;
+        EXPECT_EQ(limits.uci, 1) << c.line;
     }
 }
 
@@ -349,20 +361,27 @@ TEST(Go, OptionsSetTheLimits) {
         {"go mate 3 searchmoves e2e4 d2d4", WHITE, 4.0, 1, 0, 0, 0},
         {"go wtime", WHITE, 4.0, 1, 0, 0, 0},
         {"go depth", WHITE, 4.0, 1, 0, 0, 0},
+        // Numbers beyond 64 bits saturate; a negative clock counts as 0,
+        // which leaves the least budget, 1 ms.
+        {"go wtime -99999999999999999999", WHITE, 0.001, 1, 0, 1, 0},
+        {"go wtime -9223372036854775808", WHITE, 0.001, 1, 0, 1, 0},
+        {"go wtime 1 winc 99999999999999999999", WHITE, 0.001, 1, 0, 1, 0},
+        {"go wtime 99999999999999999999 winc 99999999999999999999", WHITE, 4.0, 1, 0, 0, 0},
+        {"go wtime 1000 movestogo -99999999999999999999", WHITE, 0.031, 1, 0, 1, 0},
+        {"go nodes 99999999999999999999", WHITE, 0.0, 1, 0, 1, 9223372036854775807ull},
+        {"go depth 99999999999999999999", WHITE, 0.0, 1, 99, 1, 0},
+        {"go depth -99999999999999999999", WHITE, 4.0, 1, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        std::vector<char> line(c.line, c.line + std::strlen(c.line) + 1);
-        GoOptions go;
-        ASSERT_EQ(uci_parse_go(line.data(), &go), 1) << c.line;
-        Search *r = new Search{};
-        uci_apply_go(&go, c.color, r);
-        EXPECT_NEAR(r->duration, c.duration, 1e-9) << c.line;
-        EXPECT_EQ(r->use_book, c.use_book) << c.line;
-        EXPECT_EQ(r->depth_limit, c.depth) << c.line;
-        EXPECT_EQ(r->node_limit, c.nodes) << c.line;
-        EXPECT_EQ(r->explicit_limit, c.explicit_limit) << c.line;
-        EXPECT_EQ(r->uci, 1) << c.line;
-        delete r;
+        int run = -1;
+        SearchLimits r = limits_of(c.line, c.color, &run);
+        ASSERT_EQ(run, 1) << c.line;
+        EXPECT_NEAR(r.duration, c.duration, 1e-9) << c.line;
+        EXPECT_EQ(r.use_book, c.use_book) << c.line;
+        EXPECT_EQ(r.depth_limit, c.depth) << c.line;
+        EXPECT_EQ(r.node_limit, c.nodes) << c.line;
+        EXPECT_EQ(r.explicit_limit, c.explicit_limit) << c.line;
+        EXPECT_EQ(r.uci, 1) << c.line;
     }
 }
 
@@ -381,14 +400,22 @@ TEST(Go, ClockBudget) {
         {10000, 0, 500, 199},  // movestogo counts as 50 at most
         {200, 1000, 0, 75},    // a large increment never spends more than half the clock
         {60, 0, 0, 1},         // nearly out of time: answer at once
-        {0, 0, 0, 1},          {-500, 100, 0, 1}, // a clock already past zero
+        {0, 0, 0, 1},
+        {-500, 100, 0, 1},  // a clock already past zero
+        {10000, 3, 0, 333}, // floor(3 * 3 / 4) = 2 of the increment
+        // The ends of the 64-bit range: nothing overflows.
+        {INT64_MIN, INT64_MAX, INT64_MIN, 1},
+        {1, INT64_MAX, 0, 1},
+        {INT64_MAX, INT64_MAX, INT64_MAX, INT32_MAX},
+        {INT64_MAX, 0, 0, INT32_MAX},
+        {2000, INT64_MAX, 0, 975}, // half of what is left
     };
     for (const Case &c : cases)
-        EXPECT_EQ(search_clock_budget(c.time, c.inc, c.movestogo), c.budget)
+        EXPECT_EQ(time_clock_budget(c.time, c.inc, c.movestogo), c.budget)
             << c.time << " " << c.inc << " " << c.movestogo;
     // The explicit deadline: 20 ms early, or a tenth for short limits.
-    EXPECT_DOUBLE_EQ(search_deadline(4.0), 3.98);
-    EXPECT_DOUBLE_EQ(search_deadline(0.1), 0.09);
+    EXPECT_DOUBLE_EQ(time_deadline(4.0), 3.98);
+    EXPECT_DOUBLE_EQ(time_deadline(0.1), 0.09);
 }
 
 TEST(Go, DepthAndNodeLimitsEndTheSearch) {
@@ -406,14 +433,15 @@ TEST(Go, DepthAndNodeLimitsEndTheSearch) {
     for (uint64_t limit : {1000ull, 20000ull, 300000ull}) {
         Board b;
         board_load_fen(&b, fen);
-        Search *r = new Search{};
-        r->node_limit = limit;
-        r->explicit_limit = 1;
-        do_search(r, &b);
-        EXPECT_GE(r->nodes, limit);
-        EXPECT_LT(r->nodes, limit + 5000) << limit;
-        EXPECT_EQ(move_is_legal(&b, &r->move), 1);
-        delete r;
+        SearchLimits limits{};
+        limits.node_limit = limit;
+        limits.explicit_limit = 1;
+        const std::atomic<int> never{0};
+        SearchResult r;
+        search_run(&limits, &b, &never, &r);
+        EXPECT_GE(r.nodes, limit);
+        EXPECT_LT(r.nodes, limit + 5000) << limit;
+        EXPECT_EQ(move_is_legal(&b, &r.move), 1);
     }
 }
 
@@ -437,8 +465,10 @@ TEST(Go, MovetimeWithoutANumberIsIgnored) {
     // The mated root ends at once; the search still pauses its second.
     std::string out = run_go(MATED, "go movetime");
     EXPECT_EQ(out, "bestmove 0000\n");
-    EXPECT_DOUBLE_EQ(search.duration, 4.0);
-    EXPECT_EQ(search.use_book, 1);
+    int run = -1;
+    SearchLimits limits = limits_of("go movetime", BLACK, &run);
+    EXPECT_DOUBLE_EQ(limits.duration, 4.0);
+    EXPECT_EQ(limits.use_book, 1);
 }
 
 TEST(Go, MateInOneEndsAfterDepthTwo) {

@@ -306,11 +306,12 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
             const TestCase &row = TESTS[s.first_row + i];
             Board board;
             bk_load(&board, row.fen);
-            Search record{};
-            record.depth_limit = depth;
-            record.explicit_limit = 1;
+            SearchLimits limits{};
+            limits.depth_limit = depth;
+            limits.explicit_limit = 1;
             char san[16];
-            int pass = bk_solve(&board, &record, row.best, row.avoid, san);
+            const std::atomic<int> never{0};
+            int pass = bk_solve(&board, &limits, &never, row.best, row.avoid, san);
             EXPECT_EQ(std::string(move), san) << s.file << " " << lines[i];
             EXPECT_EQ(std::string(verdict) == "PASS", pass == 1) << s.file << " " << lines[i];
             EXPECT_TRUE(std::string(verdict) == "PASS" || std::string(verdict) == "FAIL")

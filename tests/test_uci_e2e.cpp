@@ -15,7 +15,8 @@ namespace {
 std::string execute(const std::string &line, int *result = nullptr) {
     std::string copy = line;
     testing::internal::CaptureStdout();
-    int r = uci_execute(copy.data());
+    const std::atomic<int> never{0};
+    int r = uci_execute(copy.data(), &never);
     std::string out = testing::internal::GetCapturedStdout();
     if (result) *result = r;
     return out;

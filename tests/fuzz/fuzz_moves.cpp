@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     board_reset(&board); // as uci_main starts
     std::string line = (fen_form ? "position fen " : "position startpos moves ") + text;
-    FUZZ_CHECK(uci_execute(line.data()) == 1);
+    const std::atomic<int> never{0};
+    FUZZ_CHECK(uci_execute(line.data(), &never) == 1);
     FUZZ_CHECK(board_is_consistent(&board));
     // The command reader strips the line first, so compare only when
     // stripping changed nothing the oracle above depends on.

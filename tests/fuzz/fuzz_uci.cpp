@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string text(reinterpret_cast<const char *>(data), size);
     board_reset(&board);
+    // No other thread here: nothing raises the commands' flag (the fuzz
+    // builds keep searches shallow and short).
+    const std::atomic<int> never{0};
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -30,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                text.begin() + static_cast<long>(end));
         line.push_back('\0');
         start = end + 1;
-        int go_on = uci_execute(line.data());
+        int go_on = uci_execute(line.data(), &never);
         FUZZ_CHECK(board_is_consistent(&board));
         if (!go_on) break;
     }

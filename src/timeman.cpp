@@ -1,0 +1,66 @@
+#include "timeman.h"
+
+#include <algorithm>
+#include <thread>
+
+int time_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo) {
+    // time_ms >= 0 after the max, so the subtraction cannot overflow.
+    int64_t left = std::max<int64_t>(0, std::max<int64_t>(0, time_ms) - CLOCK_RESERVE_MS);
+    int64_t moves = movestogo >= 1 ? std::min(movestogo, CLOCK_MOVES_MAX) : CLOCK_MOVES_LEFT;
+    // An increment beyond `left` changes nothing (three quarters of it alone
+    // pass left / 2), so it is cut there, and three quarters are taken as
+    // inc / 4 * 3 + inc % 4 * 3 / 4, which is floor(3 inc / 4) without the
+    // product that could overflow.
+    int64_t inc = std::min(std::max<int64_t>(0, inc_ms), left);
+    int64_t budget = left / moves + inc / 4 * 3 + inc % 4 * 3 / 4;
+    budget = std::min(budget, left / 2);
+    return static_cast<int>(std::clamp<int64_t>(budget, 1, INT32_MAX));
+}
+
+double time_deadline(double limit) {
+    return limit - std::min(0.020, limit / 10);
+}
+
+std::chrono::steady_clock::duration time_seconds(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+namespace {
+void *timer_main(void *arg) {
+    Timer *timer = static_cast<Timer *>(arg);
+    std::unique_lock<std::mutex> lock(timer->mutex);
+    if (!timer->wake.wait_until(lock, timer->deadline, [timer] { return timer->retired; }))
+        timer->flag->store(1);
+    return nullptr;
+}
+} // namespace
+
+int time_timer_start(Timer *timer, TimePoint deadline, std::atomic<int> *flag) {
+    timer->retired = false;
+    timer->deadline = deadline;
+    timer->flag = flag;
+    return pthread_create(&timer->thread, nullptr, timer_main, timer) == 0;
+}
+
+void time_timer_retire(Timer *timer) {
+    {
+        std::lock_guard<std::mutex> guard(timer->mutex);
+        timer->retired = true;
+    }
+    timer->wake.notify_all();
+    pthread_join(timer->thread, nullptr);
+}
+
+void time_pause_until(const std::atomic<int> *stop, TimePoint deadline) {
+#ifdef TARVOLIN_FUZZING
+    return; // fuzz builds only: no pauses, so a "go" costs milliseconds
+#endif
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        if (stop->load()) return;
+        Clock::duration left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(5)));
+    }
+}
