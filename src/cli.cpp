@@ -96,18 +96,10 @@ void cli_usage(FILE *out) {
         "  tarvolin --help | --version     this text | the name and version\n",
         SUITE_USAGE);
 }
-} // namespace
-
-int cli_run(int argc, char **argv) {
+// Runs the mode that argv[1] names (see cli_run).
+int run_mode(int argc, char **argv) {
     if (argc < 2) return -1;
     const char *mode = argv[1];
-    if (std::strcmp(mode, "perft") == 0 || std::strcmp(mode, "bench") == 0 ||
-        std::strcmp(mode, "epd") == 0) {
-        // A run whose output nobody reads any more ends at once, with status
-        // 0, as the engine does: no SIGPIPE in the middle of a line.
-        std::signal(SIGPIPE, SIG_IGN);
-        session_watch_output();
-    }
     if (std::strcmp(mode, "perft") == 0) return cli_perft(argc, argv);
     if (std::strcmp(mode, "bench") == 0) return cli_bench(argc, argv);
     if (std::strcmp(mode, "epd") == 0) return suite_main(argc, argv);
@@ -122,4 +114,21 @@ int cli_run(int argc, char **argv) {
     std::fprintf(stderr, "tarvolin: unknown argument %s\n", mode);
     cli_usage(stderr);
     return 2;
+}
+} // namespace
+
+int cli_run(int argc, char **argv) {
+    if (argc < 2) return -1;
+    const char *mode = argv[1];
+    int long_run = std::strcmp(mode, "perft") == 0 || std::strcmp(mode, "bench") == 0 ||
+                   std::strcmp(mode, "epd") == 0;
+    if (long_run) {
+        // A run whose output nobody reads any more ends at once, with status
+        // 0, as the engine does: no SIGPIPE in the middle of a line.
+        std::signal(SIGPIPE, SIG_IGN);
+        session_watch_output();
+    }
+    int status = run_mode(argc, argv);
+    if (long_run) session_unwatch_output();
+    return status;
 }

@@ -139,15 +139,23 @@ void *reader_main(void *) {
     return nullptr;
 }
 
+// The output watcher and the pipe that ends it.
+struct Watcher {
+    pthread_t thread;
+    int wake[2] = {-1, -1};
+    int running = 0;
+};
+Watcher watcher;
+
 void *watch_output_main(void *) {
-    pollfd out{STDOUT_FILENO, 0, 0};
+    // No events asked for on the output: only an error or a hang-up wakes
+    // the poll there, as when the reading end of our output has been closed.
+    pollfd fds[2] = {{STDOUT_FILENO, 0, 0}, {watcher.wake[0], POLLIN, 0}};
     for (;;) {
-        // No events asked for: only an error or a hang-up wakes the poll, as
-        // when the reading end of our output has been closed.
-        int n = poll(&out, 1, -1);
+        int n = poll(fds, 2, -1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (out.revents & POLLNVAL)) return nullptr;
-        if (out.revents & (POLLERR | POLLHUP)) {
+        if (n < 0 || fds[1].revents || (fds[0].revents & POLLNVAL)) return nullptr;
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
             session_stop_all();
             std::_Exit(0); // nobody can see anything we do any more
         }
@@ -210,8 +218,23 @@ void session_stop_all() {
 }
 
 int session_watch_output() {
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, watch_output_main, nullptr) != 0) return 0;
-    pthread_detach(thread);
+    if (watcher.running || pipe(watcher.wake) != 0) return watcher.running;
+    if (pthread_create(&watcher.thread, nullptr, watch_output_main, nullptr) != 0) {
+        close(watcher.wake[0]);
+        close(watcher.wake[1]);
+        return 0;
+    }
+    watcher.running = 1;
     return 1;
+}
+
+void session_unwatch_output() {
+    if (!watcher.running) return;
+    char c = 'e';
+    ssize_t n = write(watcher.wake[1], &c, 1);
+    (void)n; // a failed write leaves the pipe, whose closing wakes the poll too
+    close(watcher.wake[1]);
+    pthread_join(watcher.thread, nullptr);
+    close(watcher.wake[0]);
+    watcher.running = 0;
 }

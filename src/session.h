@@ -59,3 +59,7 @@ void session_stop_all();
 // standard output any more (the reading end of a pipe or a terminal has
 // gone); returns 1 when it runs.
 int session_watch_output();
+
+// Ends the thread of session_watch_output, if it runs, and waits for it: a
+// program that ends normally leaves no thread behind.
+void session_unwatch_output();

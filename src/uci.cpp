@@ -214,6 +214,7 @@ int uci_run(const LineSource *source) {
         // running the destructors of the queue it works on.
         if (std::ferror(stdout)) std::_Exit(0);
     }
+    session_unwatch_output();
     return 0;
 }
 
