@@ -14,6 +14,7 @@ export function engine_create(worker, onState) {
     searches: [], // { onInfo, onBestmove, wanted }
     readyWaiters: [],
     listeners: [], // every line, for scripts and tests
+    sent: [], // the lines sent, for tests
     dropped: 0,
   };
   const setState = (state) => {
@@ -36,6 +37,8 @@ export function engine_create(worker, onState) {
 
 // Sends one UCI line.
 export function engine_send(engine, line) {
+  engine.sent.push(line);
+  if (engine.sent.length > 1000) engine.sent.splice(0, 500);
   engine.worker.postMessage(line);
 }
 
