@@ -73,6 +73,7 @@ function show_state(state) {
   for (const id of ['new-game', 'takeback', 'analyse', 'load-fen']) $(id).disabled = !loaded;
   if (state === 'ready' && !page.started) {
     page.started = true;
+    page.readyAt = performance.now(); // from the start of the page's navigation
     new_game(START_FEN);
   }
 }

@@ -11,7 +11,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Chess } from 'chess.js';
-import { ROOT, load_until_ready, open_page_host } from './browser.mjs';
+import { ROOT, load_until_ready, open_page_host } from '../chromium.mjs';
 
 const OUT = join(ROOT, 'build-web');
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -121,6 +121,7 @@ test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN r
     );
     state = await read();
   }
+  await new Promise((r) => setTimeout(r, 400)); // the last move's animation
   await page.screenshot({ path: join(OUT, 'browser-game.png') });
   assert.match(
     state.result,

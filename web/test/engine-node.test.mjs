@@ -8,9 +8,10 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { resolve } from 'node:path';
 import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
 
-const ROOT = resolve(import.meta.dirname, '..', '..');
+const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..');
 const NATIVE = resolve(process.env.TARVOLIN_BUILD || resolve(ROOT, 'build'), 'tarvolin');
 const WEB = resolve(process.env.TARVOLIN_WEB_BUILD || resolve(ROOT, 'build-web'), 'tarvolin.js');
 

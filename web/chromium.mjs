@@ -1,14 +1,14 @@
 // Shared by the browser test and the page benchmark: Debian's chromium (or
 // $CHROMIUM, or the first chromium on PATH), headless, driven by
 // puppeteer-core, against the built page on a server of its own.
-import { existsSync } from 'node:fs';
-import { delimiter, join, resolve } from 'node:path';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
-import { serve } from '../serve.mjs';
+import { serve } from './serve.mjs';
 
-export const ROOT = resolve(import.meta.dirname, '..', '..');
+export const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
 
 // The browser to drive: $CHROMIUM, else chromium or chromium-browser on PATH.
 export function find_chromium() {
