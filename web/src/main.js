@@ -45,7 +45,12 @@ const page = {
   pending: null, // { from, to } waiting for the promotion choice
 };
 
-const worker = new Worker('engine/tarvolin.js');
+// Without cross-origin isolation there is no shared memory for the engine's
+// threads: the page says so instead of starting it.
+const isolated = self.crossOriginIsolated === true;
+const worker = isolated
+  ? new Worker('engine/tarvolin.js')
+  : { postMessage() {}, onmessage: null, onerror: null };
 const engine = engine_create(worker, show_state);
 
 const board = Chessground($('board'), {
@@ -78,12 +83,6 @@ function show_state(state) {
   }
 }
 
-if (!self.crossOriginIsolated) {
-  // Without the two headers there is no shared memory for the engine's threads.
-  $('status').textContent =
-    'Engine: cannot start: the page is not cross-origin isolated (serve it with web/serve.mjs)';
-  $('status').dataset.state = 'error';
-}
 
 // --- the clock ----------------------------------------------------------
 
@@ -399,6 +398,12 @@ $('copy-pgn').addEventListener('click', async () => {
     document.execCommand('copy');
   }
 });
+
+if (!isolated) {
+  $('status').textContent =
+    'Engine: cannot start: the page is not cross-origin isolated (serve it with web/serve.mjs)';
+  $('status').dataset.state = 'error';
+}
 
 // For scripts and tests: the engine's lines, and the page's record.
 self.tarvolin = {

@@ -220,3 +220,12 @@ test('analysis: live lines that change, mate shown, restarted on a move, stopped
   assert.equal(now.searches, 0);
   assert.equal(await page.$eval('#analysis', (el) => el.hidden), true);
 });
+
+test('without cross-origin isolation (from file://) the page says why the engine cannot start', async () => {
+  const plain = await host.browser.newPage();
+  await plain.goto(`file://${join(OUT, 'page', 'index.html')}`);
+  await plain.waitForSelector('#status[data-state="error"]', { timeout: 5000 });
+  assert.match(await plain.$eval('#status', (el) => el.textContent), /not cross-origin isolated/);
+  assert.equal(await plain.$eval('#new-game', (el) => el.disabled), true);
+  await plain.close();
+});
