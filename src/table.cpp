@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
-#include <sys/mman.h>
 
 #include "check.h"
+#include "platform.h"
 
 namespace {
 // Beyond 2^30 slots the slot count would overflow the 32-bit size field; such
@@ -23,20 +23,8 @@ size_t mapped_bytes(size_t bytes) {
 
 void *map_zeroed(size_t bytes) {
     size_t length = mapped_bytes(bytes);
-    void *raw =
-        mmap(nullptr, length + PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
-    // Trim the mapping to an aligned window of `length` bytes.
-    char *start = static_cast<char *>(raw);
-    char *aligned =
-        reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + PAGE - 1) / PAGE * PAGE);
-    if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
-    char *end = start + length + PAGE;
-    if (end > aligned + length)
-        munmap(aligned + length, static_cast<size_t>(end - (aligned + length)));
-#ifdef MADV_HUGEPAGE
-    madvise(aligned, length, MADV_HUGEPAGE);
-#endif
+    char *aligned = static_cast<char *>(platform_map(length, PAGE));
+    if (!aligned) return nullptr;
     // Write every page now: the kernel backs (and zeroes) it here, at the
     // allocation, instead of at a search's first touch of it. A page first
     // read would get the shared zero page and fault a second time on the
@@ -60,7 +48,7 @@ template <typename T> int alloc_slots(T **entries, int32_t *size, int32_t *mask,
 }
 
 template <typename T> void free_slots(T **entries, int32_t *size, int32_t *mask) {
-    if (*entries) munmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
+    if (*entries) platform_unmap(*entries, mapped_bytes(static_cast<size_t>(*size) * sizeof(T)));
     *entries = nullptr;
     *size = 0;
     *mask = 0;
@@ -78,7 +66,7 @@ int table_alloc(Table *table, int bits) {
 }
 
 void table_free(Table *table) {
-    if (table->tags) munmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
+    if (table->tags) platform_unmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
     table->tags = nullptr;
     free_slots(&table->entries, &table->size, &table->mask);
 }

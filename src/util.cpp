@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+
+#include "platform.h"
 
 namespace {
 uint32_t m_z = 0x433072E9;
@@ -61,7 +62,7 @@ int starts_with(const char *str, const char *prefix) {
 }
 
 double now() {
-    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    return platform_thread_seconds();
 }
 
 int read_count(const char *text, uint64_t *value) {

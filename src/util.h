@@ -36,5 +36,7 @@ int starts_with(const char *str, const char *prefix);
 // text, overflow). Example: "12" gives 12, "+12" and "12 " give 0.
 int read_count(const char *text, uint64_t *value);
 
-// Returns the processor time of the whole process so far, in seconds.
+// Returns the processor time the calling thread has used, in seconds (the
+// search's own, whatever the input reader and the timer do); in the
+// WebAssembly build, monotonic wall time (platform_thread_seconds).
 double now();

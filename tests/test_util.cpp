@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util.h"
@@ -23,6 +24,12 @@ std::vector<std::string> tokens_of(const char *text, const char *delims) {
          t = tokenize(nullptr, delims, &cursor))
         out.push_back(t);
     return out;
+}
+
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 } // namespace
 
@@ -196,13 +203,26 @@ TEST(StartsWith, PrefixTable) {
         EXPECT_EQ(starts_with(c.text, c.prefix), c.result) << c.text << " / " << c.prefix;
 }
 
-TEST(Now, ProcessorSecondsBetweenClockReadings) {
-    double before = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+TEST(Now, ThisThreadsProcessorSecondsBetweenClockReadings) {
+    double before = thread_cpu_seconds();
     double t = now();
-    double after = static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+    double after = thread_cpu_seconds();
     EXPECT_GE(t, before);
     EXPECT_LE(t, after);
     EXPECT_GE(now(), t);
+}
+
+// The search's clock must not run while another thread (the input reader,
+// the timer, a caller's) burns processor time and the searching thread waits.
+TEST(Now, IgnoresOtherThreadsWork) {
+    double t = now();
+    std::thread busy([] {
+        double start = thread_cpu_seconds();
+        volatile uint64_t sink = 0;
+        while (thread_cpu_seconds() - start < 0.2) sink = sink + 1;
+    });
+    busy.join();
+    EXPECT_LT(now() - t, 0.1);
 }
 
 TEST(ReadCount, WholeUnsignedDecimalsOnly) {

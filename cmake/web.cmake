@@ -1,0 +1,43 @@
+# The WebAssembly engine (emcmake cmake -S . -B build-web): tarvolin.js (the
+# loader, which is also the page's Web Worker script and node's program),
+# tarvolin.worker.js (the loader of each pthread) and tarvolin.wasm, from the
+# same sources as the native engine but for the entry point, src/web_main.cpp.
+# src/web_host.js, put before the loader, connects the command loop to the
+# worker's messages or to node's standard input.
+
+# Threads run on shared memory: every object needs the atomics, not only the
+# ones that start threads.
+target_compile_options(tarvolin_options INTERFACE -pthread)
+target_link_options(tarvolin_options INTERFACE -pthread)
+
+# Memory is one array fixed at start-up (growing shared memory slows every
+# access from JavaScript): the two hash tables of the process (about 20 MiB
+# with their tags, each rounded to 2 MiB pages), perft's table of subtree
+# counts, the thread stacks and the heap's own needs fit with room to spare.
+set(TARVOLIN_WEB_MEMORY_MB 128 CACHE STRING "Memory of the WebAssembly engine, MiB")
+
+add_executable(tarvolin src/web_main.cpp)
+target_link_libraries(tarvolin PRIVATE tarvolin_lib)
+target_link_options(tarvolin PRIVATE
+  $<$<CONFIG:Release>:-O3>
+  # The command loop runs on a pthread, so that the module's own thread stays
+  # free to pass messages in and to print: pthreads' output goes through it.
+  -sPROXY_TO_PTHREAD=1
+  # The threads made up front, since the browser starts a worker only between
+  # tasks: main's, the input reader's, a search's timer and one spare.
+  -sPTHREAD_POOL_SIZE=4
+  -sINITIAL_MEMORY=${TARVOLIN_WEB_MEMORY_MB}MB
+  # Under node the process ends when main returns (after bench, perft, quit).
+  -sEXIT_RUNTIME=1
+  -sENVIRONMENT=web,worker,node
+  -sEXPORTED_FUNCTIONS=_main,_web_post_line,_web_input_end
+  -sEXPORTED_RUNTIME_METHODS=ccall
+  --pre-js ${PROJECT_SOURCE_DIR}/src/web_host.js)
+set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/web_host.js)
+
+# Emscripten's JavaScript optimizer needs acorn, which Debian installs for its
+# own node only (/usr/share/nodejs); another node finds it through NODE_PATH.
+if(EXISTS /usr/share/nodejs/acorn)
+  set_property(TARGET tarvolin PROPERTY RULE_LAUNCH_LINK
+    "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
+endif()

@@ -1,0 +1,18 @@
+#pragma once
+// What differs between the native build and the WebAssembly one, in one
+// place: the search's time source and the tables' page-aligned memory.
+
+#include <cstddef>
+
+// Returns the processor time the calling thread has used, in seconds. Under
+// emscripten, whose processor clocks fail and whose clock() is wall time in
+// 32-bit microseconds (it wraps after 36 minutes), returns monotonic wall time
+// in seconds instead. Only differences of two readings mean anything.
+double platform_thread_seconds();
+
+// Returns `length` bytes of zero-filled memory aligned to `align` (a power of
+// two that divides `length`), or null when the system has none to give.
+void *platform_map(size_t length, size_t align);
+
+// Releases memory that platform_map returned with the same `length`.
+void platform_unmap(void *memory, size_t length);

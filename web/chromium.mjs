@@ -1,0 +1,66 @@
+// Shared by the browser test and the page benchmark: Debian's chromium (or
+// $CHROMIUM, or the first chromium on PATH), headless, driven by
+// puppeteer-core, against the built page on a server of its own.
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
+
+export const ROOT = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
+
+// The browser to drive: $CHROMIUM, else chromium or chromium-browser on PATH.
+export function find_chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const path = join(dir, name);
+      if (existsSync(path)) return path;
+    }
+  }
+  return null;
+}
+
+// Starts the server on a free port and the browser; returns { browser,
+// server, url, close }.
+export async function open_page_host(pageDir = join(ROOT, 'build-web', 'page')) {
+  const executablePath = find_chromium();
+  if (!executablePath)
+    throw new Error('no chromium found: apt-get install chromium, or set CHROMIUM');
+  const server = await serve(pageDir, 0);
+  const { port } = server.address();
+  const profile = mkdtempSync(join(tmpdir(), 'tarvolin-chromium-'));
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  // Chromium will not start as root with its sandbox; users are not root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath, args, headless: true });
+  return {
+    browser,
+    server,
+    url: `http://127.0.0.1:${port}/`,
+    async close() {
+      await browser.close();
+      server.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Loads the page and waits until the engine says it is ready; returns the
+// milliseconds from the start of navigation to that moment.
+export async function load_until_ready(page, url, timeout = 20000) {
+  const start = Date.now();
+  await page.goto(url);
+  await page.waitForSelector('#status[data-state="ready"]', { timeout });
+  return Date.now() - start;
+}

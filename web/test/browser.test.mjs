@@ -1,0 +1,231 @@
+// The page in a real browser (headless chromium through puppeteer-core):
+// loaded until the engine is ready, a whole game played by clicks on the
+// board at a short clock, analysis run and stopped, a search given up and its
+// answer dropped. Screenshots and the game's PGN go to build-web/.
+//
+// Needs the built page (node web/build.mjs) and chromium (apt-get install
+// chromium, or $CHROMIUM).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { Chess } from 'chess.js';
+import { ROOT, load_until_ready, open_page_host } from '../chromium.mjs';
+
+const OUT = join(ROOT, 'build-web');
+const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+
+let host;
+let page;
+
+before(async () => {
+  host = await open_page_host();
+  page = await host.browser.newPage();
+  await page.setViewport({ width: 960, height: 640 });
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  await load_until_ready(page, host.url);
+});
+
+after(async () => {
+  if (host) await host.close();
+});
+
+const read = () =>
+  page.evaluate(() => ({
+    fen: document.getElementById('fen').value,
+    result: document.getElementById('result').textContent,
+    state: document.getElementById('status').dataset.state,
+    searches: self.tarvolin.engine.searches.length,
+    dropped: self.tarvolin.engine.dropped,
+    moves: self.tarvolin.page.chess.history({ verbose: true }).map((m) => m.lan),
+    engineMoves: self.tarvolin.page.engineMoves,
+  }));
+
+async function new_game(color, control) {
+  await page.select('#color', color);
+  await page.select('#time-control', control);
+  await page.click('#new-game');
+}
+
+// Clicks the centre of `square` ("e2") on the board as it is turned.
+async function click_square(square) {
+  const box = await page.$eval('#board cg-board', (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left, y: r.top, size: r.width };
+  });
+  const white = await page.$eval('#board', (el) => el.classList.contains('orientation-white'));
+  const file = square.charCodeAt(0) - 97;
+  const rank = Number(square[1]) - 1;
+  const col = white ? file : 7 - file;
+  const row = white ? 7 - rank : rank;
+  const step = box.size / 8;
+  await page.mouse.click(box.x + (col + 0.5) * step, box.y + (row + 0.5) * step);
+}
+
+// A fixed sequence of choices, so that a failing game can be played again.
+function chooser(seed) {
+  let s = seed;
+  return (n) => {
+    s = (Math.imul(s, 1103515245) + 12345) >>> 0;
+    return (s >>> 8) % n;
+  };
+}
+
+test('a bestmove that comes after the page stopped its search is dropped', async () => {
+  // As Black at 5 minutes the engine thinks for a second or more on its first move.
+  await new_game('b', '300+0');
+  await page.waitForFunction(() => self.tarvolin.engine.searches.length === 1);
+  const before = await read();
+  await new_game('w', '300+0');
+  await page.waitForFunction((n) => self.tarvolin.engine.dropped > n, { timeout: 10000 }, before.dropped);
+  await new Promise((r) => setTimeout(r, 300));
+  const now = await read();
+  assert.equal(now.fen, START);
+  assert.deepEqual(now.moves, []);
+  assert.deepEqual(now.engineMoves, []);
+  assert.equal(now.state, 'ready');
+});
+
+test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN readable', async () => {
+  await new_game('w', '10+0.1');
+  const choose = chooser(17);
+  let state = await read();
+  for (let ply = 0; ply < 600 && !state.result; ply++) {
+    const chess = new Chess(state.fen);
+    if (chess.turn() !== 'w' || state.searches > 0) {
+      await page.waitForFunction(
+        (fen) =>
+          document.getElementById('fen').value !== fen ||
+          document.getElementById('result').textContent !== '',
+        { timeout: 20000 },
+        state.fen,
+      );
+      state = await read();
+      continue;
+    }
+    const moves = chess.moves({ verbose: true });
+    const move = moves[choose(moves.length)];
+    await click_square(move.from);
+    await click_square(move.to);
+    if (move.promotion) {
+      await page.waitForSelector('#promotion:not([hidden])');
+      await page.click(`#promotion button[data-role="${move.promotion}"]`);
+    }
+    await page.waitForFunction(
+      (fen) =>
+        document.getElementById('fen').value !== fen ||
+        document.getElementById('result').textContent !== '',
+      { timeout: 20000 },
+      state.fen,
+    );
+    state = await read();
+  }
+  await new Promise((r) => setTimeout(r, 400)); // the last move's animation
+  await page.screenshot({ path: join(OUT, 'browser-game.png') });
+  assert.match(
+    state.result,
+    /^(1-0|0-1|1\/2-1\/2) \((checkmate|stalemate|insufficient material|threefold repetition|fifty-move rule|flag fell|flag fell, no mating material)\)$/,
+  );
+  assert.notEqual(state.state, 'error');
+
+  // Every engine move legal where the engine was asked, and played there.
+  assert.ok(state.engineMoves.length > 0);
+  const replay = new Chess(START);
+  const asked = new Map(state.engineMoves.map((m) => [m.fen, m.move]));
+  let engineMoves = 0;
+  for (const lan of state.moves) {
+    if (replay.turn() === 'b') {
+      assert.equal(asked.get(replay.fen()), lan, `engine's move at ${replay.fen()}`);
+      engineMoves++;
+    }
+    replay.move({ from: lan.slice(0, 2), to: lan.slice(2, 4), promotion: lan[4] });
+  }
+  assert.equal(engineMoves, state.engineMoves.length);
+  for (const { fen, move } of state.engineMoves) {
+    assert.doesNotThrow(
+      () => new Chess(fen).move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] }),
+      `${move} at ${fen}`,
+    );
+  }
+
+  // pgn-extract reads the PGN back to the same moves and result.
+  const pgn = await page.$eval('#pgn', (el) => el.value);
+  const file = join(OUT, 'browser-game.pgn');
+  writeFileSync(file, `${pgn}\n`);
+  const pgnExtract = ['/usr/bin/pgn-extract', '/usr/games/pgn-extract'].find(existsSync) || 'pgn-extract';
+  const out = execFileSync(pgnExtract, ['-s', '-Wuci', '--nochecks', '--nocomments', file], {
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const result = state.result.split(' ')[0];
+  const movetext = out
+    .split('\n')
+    .filter((l) => l && !l.startsWith('['))
+    .join(' ')
+    .trim()
+    .split(/\s+/);
+  assert.equal(movetext.pop(), result);
+  assert.deepEqual(movetext, state.moves);
+});
+
+test('analysis: live lines that change, mate shown, restarted on a move, stopped on leaving', async () => {
+  // A position with a mate in one for White (Rd8#): the score reads "#1".
+  await page.$eval('#fen', (el) => (el.value = '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1'));
+  await page.click('#load-fen');
+  await page.click('#analyse');
+  await page.waitForFunction(() => document.querySelector('#analysis .head')?.textContent.includes('#1'), {
+    timeout: 5000,
+  });
+  assert.match(await page.$eval('#analysis .pv', (el) => el.textContent), /^1\. Rd8#/);
+
+  // A middlegame for a second: the lines change as the depth grows.
+  const kiwipete = 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1';
+  await page.click('#analyse'); // leave
+  await page.$eval('#fen', (el, fen) => (el.value = fen), kiwipete);
+  await page.click('#load-fen');
+  await page.click('#analyse');
+  const seen = new Set();
+  const started = Date.now();
+  while (Date.now() - started < 1000) {
+    const text = await page.$eval('#analysis', (el) => el.textContent);
+    seen.add(text);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.ok(seen.size >= 3, `analysis lines seen: ${[...seen].join(' | ')}`);
+  const head = await page.$eval('#analysis .head', (el) => el.textContent);
+  assert.match(head, /^depth \d+ +score ([+-]\d+\.\d\d|0\.00|#-?\d+) +nodes [\d.]+[kM]? +nps [\d.]+[kM]?$/);
+  assert.match(await page.$eval('#analysis .pv', (el) => el.textContent), /^1\. [KQRBNa-h]/);
+  await page.screenshot({ path: join(OUT, 'browser-analysis.png') });
+
+  // A move on the board restarts the search on the new position.
+  const gosBefore = await page.evaluate(() => self.tarvolin.engine.sent.filter((l) => l === 'go infinite').length);
+  await click_square('e2');
+  await click_square('a6');
+  await page.waitForFunction(
+    (n) => self.tarvolin.engine.sent.filter((l) => l === 'go infinite').length === n + 1,
+    { timeout: 5000 },
+    gosBefore,
+  );
+  await page.waitForFunction(() => /^1\.\.\. /.test(document.querySelector('#analysis .pv')?.textContent || ''), {
+    timeout: 5000,
+  });
+
+  // Leaving stops it: its bestmove is dropped and the engine is ready.
+  const dropped = (await read()).dropped;
+  await page.click('#analyse');
+  await page.waitForSelector('#status[data-state="ready"]', { timeout: 3000 });
+  const now = await read();
+  assert.equal(now.dropped, dropped + 1);
+  assert.equal(now.searches, 0);
+  assert.equal(await page.$eval('#analysis', (el) => el.hidden), true);
+});
+
+test('without cross-origin isolation (from file://) the page says why the engine cannot start', async () => {
+  const plain = await host.browser.newPage();
+  await plain.goto(`file://${join(OUT, 'page', 'index.html')}`);
+  await plain.waitForSelector('#status[data-state="error"]', { timeout: 5000 });
+  assert.match(await plain.$eval('#status', (el) => el.textContent), /not cross-origin isolated/);
+  assert.equal(await plain.$eval('#new-game', (el) => el.disabled), true);
+  await plain.close();
+});
