@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "check.h"
 
@@ -237,6 +238,17 @@ void board_load_fen(Board *board, const char *fen);
 
 // Loads like board_load_fen; returns 1 when the four fields were complete.
 int board_load_fen_checked(Board *board, const char *fen);
+
+// Loads a position for the command-line and suite readers, which refuse
+// what board_load_fen would take in part: returns 1, or 0 with `why` naming
+// the fault ("placement", "side to move", "castling rights", "en-passant
+// square", "counters", "field count", "white has no king", "black has 2
+// kings", "the side to move can take the king"). Reads four fields (a
+// placement, "w" or "b", "-" or up to four of KQkq, "-" or a square of the
+// rank a double push of the side not to move crosses), or six with the two
+// counters as decimal numbers, apart by blanks. Rights its pieces cannot have
+// are then dropped, as board_drop_impossible_rights does.
+int board_load_fen_strict(Board *board, const char *fen, std::string *why);
 
 // Writes the position as FEN (counters "0 1") into `text` (at least 100 chars).
 void board_to_fen(const Board *board, char *text);
