@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The position record: a piece code per square, bitboards, incremental
 // material and piece-square sums and two hash keys, all kept in step by

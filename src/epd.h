@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // EPD records: a position's four FEN fields followed by operations such as
 // bm Qg6; am Rd1; id "WAC.001"; and their move lists rewritten in the

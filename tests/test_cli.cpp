@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, run as the engine process: `tarvolin perft`, `tarvolin
 // bench`, --help, --version and unknown arguments.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loose reading of published moves (san_read) and of EPD lines.
 
 #include <gtest/gtest.h>
