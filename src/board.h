@@ -244,11 +244,12 @@ int board_load_fen_checked(Board *board, const char *fen);
 // what board_load_fen would take in part: returns 1, or 0 with `why` naming
 // the fault ("placement", "side to move", "castling rights", "en-passant
 // square", "counters", "field count", "white has no king", "black has 2
-// kings", "the side to move can take the king"). Reads four fields (a
-// placement, "w" or "b", "-" or up to four of KQkq, "-" or a square of the
-// rank a double push of the side not to move crosses), or six with the two
-// counters as decimal numbers, apart by blanks. Rights its pieces cannot have
-// are then dropped, as board_drop_impossible_rights does.
+// kings", "the side to move can take the king"). Reads four fields (eight
+// ranks of eight squares, "w" or "b", "-" or up to four of KQkq, "-" or a
+// square of the rank a double push of the side not to move crosses), or six
+// with the two counters as decimal numbers, apart by blanks. Rights its
+// pieces cannot have are then dropped, as board_drop_impossible_rights does.
+// On 0 the board holds no position to use.
 int board_load_fen_strict(Board *board, const char *fen, std::string *why);
 
 // Writes the position as FEN (counters "0 1") into `text` (at least 100 chars).
