@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Perft benchmark: the six self-test positions to fixed depths, with leaves,
 // seconds and leaves per second per position and in total, and the peak
 // resident memory. Prints a Markdown table; exits 1 when a count is wrong.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Search benchmark: runs `tarvolin bench` several times and prints the median
 # nodes per second and the node signature (which must be the same on every
 # run). When Stockfish is installed, its own single-threaded `bench` runs in

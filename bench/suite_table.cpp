@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searches every row of the built-in tactical table to a fixed depth through
 // the library, as `tarvolin epd` searches a record, and prints one report
 // line per row (the bk form). bench/epd-vs-table compares it with the epd

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Attack tables: knight and king sets, magic-bitboard slider lookups, the ray
 // walk they are built from, and bb_init, which also draws the hash keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The positions of `tarvolin bench`, in the order it searches them. The total
 // node count of a bench run is the search's signature, so any change to this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in tactical test positions: Win at Chess (rows 0-299), LCT II
 // (300-334), the Kaufman test (335-359) and Bratko-Kopec (360-383), each in
 // its published order. Solutions, and moves to avoid for the rows without

@@ -1,8 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "board.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "gen.h"
+#include "util.h"
 
 const int MATERIAL[16] = {0, 100, 320, 330, 500, 900, 20000};
 
@@ -214,6 +220,62 @@ int board_load_fen_checked(Board *board, const char *fen) {
 
 void board_load_fen(Board *board, const char *fen) {
     board_load_fen_checked(board, fen);
+}
+
+int board_load_fen_strict(Board *board, const char *fen, std::string *why) {
+    std::vector<std::string> field;
+    for (const char *p = fen; *p;) {
+        if (*p == ' ' || *p == '\t') {
+            p++;
+            continue;
+        }
+        const char *start = p;
+        while (*p && *p != ' ' && *p != '\t') p++;
+        field.emplace_back(start, p);
+    }
+    auto fail = [&](const std::string &what) {
+        *why = what;
+        return 0;
+    };
+    if (field.size() != 4 && field.size() != 6) return fail("field count");
+    if (field[1] != "w" && field[1] != "b") return fail("side to move");
+    const std::string &castle = field[2];
+    if (castle != "-") {
+        if (castle.size() > 4) return fail("castling rights");
+        for (size_t i = 0; i < castle.size(); i++)
+            if (!std::strchr("KQkq", castle[i]) || castle.find(castle[i]) != i)
+                return fail("castling rights");
+    }
+    // Only the square a double push of the side not to move has just crossed.
+    const std::string &ep = field[3];
+    char ep_rank = field[1] == "w" ? '6' : '3';
+    if (ep != "-" && (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] != ep_rank))
+        return fail("en-passant square");
+    uint64_t count = 0;
+    if (field.size() == 6 &&
+        (!read_count(field[4].c_str(), &count) || !read_count(field[5].c_str(), &count)))
+        return fail("counters");
+    // Every rank of eight squares: the loader counts only the last one.
+    int squares = 0;
+    for (char c : field[0]) {
+        if (c == '/') {
+            if (squares != 8) return fail("placement");
+            squares = 0;
+        } else {
+            squares += c >= '1' && c <= '8' ? c - '0' : 1;
+        }
+    }
+    std::string four = field[0] + " " + field[1] + " " + field[2] + " " + field[3];
+    if (!board_load_fen_checked(board, four.c_str())) return fail("placement");
+    for (int side = 0; side < 2; side++) {
+        int kings = std::popcount(side ? board->black_kings : board->white_kings);
+        if (kings != 1)
+            return fail(std::string(side ? "black" : "white") + " has " +
+                        (kings ? std::to_string(kings) + " kings" : "no king"));
+    }
+    if (is_illegal(board)) return fail("the side to move can take the king");
+    board_drop_impossible_rights(board);
+    return 1;
 }
 
 void board_to_fen(const Board *board, char *text) {

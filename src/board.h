@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The position record: a piece code per square, bitboards, incremental
 // material and piece-square sums and two hash keys, all kept in step by
@@ -6,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "check.h"
 
@@ -237,6 +239,18 @@ void board_load_fen(Board *board, const char *fen);
 
 // Loads like board_load_fen; returns 1 when the four fields were complete.
 int board_load_fen_checked(Board *board, const char *fen);
+
+// Loads a position for the command-line and suite readers, which refuse
+// what board_load_fen would take in part: returns 1, or 0 with `why` naming
+// the fault ("placement", "side to move", "castling rights", "en-passant
+// square", "counters", "field count", "white has no king", "black has 2
+// kings", "the side to move can take the king"). Reads four fields (eight
+// ranks of eight squares, "w" or "b", "-" or up to four of KQkq, "-" or a
+// square of the rank a double push of the side not to move crosses), or six
+// with the two counters as decimal numbers, apart by blanks. Rights its
+// pieces cannot have are then dropped, as board_drop_impossible_rights does.
+// On 0 the board holds no position to use.
+int board_load_fen_strict(Board *board, const char *fen, std::string *why);
 
 // Writes the position as FEN (counters "0 1") into `text` (at least 100 chars).
 void board_to_fen(const Board *board, char *text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Assertions of the checked build (CMake option TARVOLIN_CHECKS). CHECK(cond)
 // aborts with the condition's text and place when cond is false. In every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli.h"
 
 #include <chrono>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bench_positions.h"
 #include "board.h"
@@ -28,14 +30,16 @@ int cli_perft(int argc, char **argv) {
         std::fprintf(stderr, "usage: tarvolin perft \"<FEN>\" <depth>\n");
         return 2;
     }
+    // The suite's reader: a position without its kings, or whose side to
+    // move could take the other king, has no perft worth printing. Rights the
+    // pieces cannot have are dropped, since they would let make/unmake create
+    // or change pieces.
     Board b;
-    if (!board_load_fen_checked(&b, argv[2])) {
+    std::string why;
+    if (!board_load_fen_strict(&b, argv[2], &why)) {
         std::fprintf(stderr, "tarvolin: invalid FEN: %s\n", argv[2]);
         return 2;
     }
-    // As for "position fen": rights the pieces cannot have would let
-    // make/unmake create or change pieces.
-    board_drop_impossible_rights(&b);
     uint64_t depth = 0;
     if (!read_count(argv[3], &depth) || depth > 64) {
         std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[3]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line: `tarvolin perft "<FEN>" <depth>` (a divide count of one
 // position), `tarvolin bench [depth]` (the fixed-depth search of the bench

@@ -1,15 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "epd.h"
 
-#include <bit>
-#include <cstring>
-
 #include "board.h"
-#include "gen.h"
 #include "san_read.h"
 
 namespace {
 int is_blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+// The end of the word at `pos` when it is a decimal number, else `pos`.
+size_t number_end(const std::string &line, size_t pos) {
+    size_t end = pos;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') end++;
+    return end < line.size() && !is_blank(line[end]) && line[end] != ';' ? pos : end;
 }
 } // namespace
 
@@ -23,6 +27,20 @@ int epd_read_line(const std::string &line, EpdRecord *record) {
         if (pos == start) return 0;
         if (field) record->fen.push_back(' ');
         record->fen.append(line, start, pos - start);
+    }
+    // The two counters of a full FEN, as many tools write them: no opcode is
+    // a number, so two numbers here are the half-move clock and move number.
+    size_t first = pos;
+    while (first < n && is_blank(line[first])) first++;
+    size_t first_end = number_end(line, first), second = first_end;
+    while (second < n && is_blank(line[second])) second++;
+    size_t second_end = number_end(line, second);
+    if (first_end > first && first_end < second && second_end > second) {
+        record->fen.push_back(' ');
+        record->fen.append(line, first, first_end - first);
+        record->fen.push_back(' ');
+        record->fen.append(line, second, second_end - second);
+        pos = second_end;
     }
     while (pos < n) {
         while (pos < n && (is_blank(line[pos]) || line[pos] == ';')) pos++;
@@ -57,39 +75,8 @@ int epd_read_line(const std::string &line, EpdRecord *record) {
 }
 
 std::string epd_load_position(Board *board, const std::string &fen) {
-    // The four fields, as epd_read_line writes them: single-spaced.
-    std::vector<std::string> field;
-    for (size_t start = 0;;) {
-        size_t end = fen.find(' ', start);
-        field.push_back(fen.substr(start, end == std::string::npos ? end : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    auto bad = [&](const char *what) { return std::string("bad FEN (") + what + "): " + fen; };
-    if (field.size() != 4) return bad("not four fields");
-    if (field[1] != "w" && field[1] != "b") return bad("side to move");
-    const std::string &castle = field[2];
-    if (castle != "-") {
-        if (castle.empty() || castle.size() > 4) return bad("castling rights");
-        for (size_t i = 0; i < castle.size(); i++)
-            if (!std::strchr("KQkq", castle[i]) || castle.find(castle[i]) != i)
-                return bad("castling rights");
-    }
-    const std::string &ep = field[3];
-    if (ep != "-" &&
-        (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6')))
-        return bad("en-passant square");
-    if (!board_load_fen_checked(board, fen.c_str())) return bad("placement");
-    for (int side = 0; side < 2; side++) {
-        int kings = std::popcount(side ? board->black_kings : board->white_kings);
-        if (kings != 1) {
-            std::string what = std::string(side ? "black" : "white") + " has " +
-                               (kings ? std::to_string(kings) + " kings" : "no king");
-            return bad(what.c_str());
-        }
-    }
-    if (is_illegal(board)) return bad("the side to move can take the king");
-    board_drop_impossible_rights(board);
+    std::string why;
+    if (!board_load_fen_strict(board, fen.c_str(), &why)) return "bad FEN (" + why + "): " + fen;
     return "";
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Static evaluation: material and piece-square balance plus a pawn-structure
 // term (doubled and tripled pawns), both for the side to move.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pseudo-legal move generation in a fixed order, attack generation against a
 // mask of target squares, and the check and legality tests built on them.

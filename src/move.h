@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Making and unmaking moves with exact hash keys, coordinate move text, SAN
 // out and in, and the ordering score of a move.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Perft: counts the leaves of the legal move tree, with a 2^20-slot table of
 // subtree counts that lives for the whole process.

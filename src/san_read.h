@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reading moves as test suites and game collections publish them, which is
 // looser than the engine's own SAN: missing, extra or wrong check marks,

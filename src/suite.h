@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `tarvolin epd`: runs a test suite from an EPD file. Each record is a
 // position (four FEN fields) with moves to find ("bm") and moves to avoid

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small helpers shared by the whole program: the fixed-state random-number
 // generator, a re-entrant tokenizer, a white-space trimmer, a prefix test and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Spawns a built executable with pipes on its standard input and output, for
 // the end-to-end tests: send lines, read lines with a timeout, wait for exit.

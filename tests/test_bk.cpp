@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tactical test suite: the built-in table, its generator, bk_test's report
 // and pass rule, and the "bk" and "test" commands.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -417,5 +418,58 @@ TEST(Fen, WriteAndReadBack) {
         EXPECT_STREQ(text, fen);
         Board back = loaded(text);
         EXPECT_TRUE(board_equal(&back, &b)) << fen;
+    }
+}
+
+// The strict reader of the command line and the suites: what it takes is the
+// plain loader's position after the clean-up of impossible rights; anything
+// else is refused with its fault named.
+TEST(Fen, StrictReaderTakesSoundFensAndNamesTheFault) {
+    const struct {
+        const char *fen, *plain;
+    } sound[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - -", "4k3/8/8/8/8/8/8/4K3 w - -"},
+        {"  4k3/8/8/8/8/8/8/4K3\tb  -  -  12 40 ", "4k3/8/8/8/8/8/8/4K3 b - -"},
+        // The en-passant square a double push left stays; castling rights
+        // without their pieces go.
+        {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 2",
+         "rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1", "4k3/8/8/8/8/8/8/4K3 w - -"},
+        // In check is fine for the side to move.
+        {"4k3/8/8/8/8/8/8/4r1K1 w - -", "4k3/8/8/8/8/8/8/4r1K1 w - -"},
+    };
+    for (const auto &c : sound) {
+        Board b;
+        std::string why;
+        ASSERT_TRUE(board_load_fen_strict(&b, c.fen, &why)) << c.fen << ": " << why;
+        Board plain = loaded(c.plain);
+        EXPECT_TRUE(board_equal(&b, &plain)) << c.fen;
+    }
+    const struct {
+        const char *fen, *why;
+    } faulty[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0", "field count"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 e1e2", "field count"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "counters"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "counters"},
+        {"4k3/8/8/8/8/8/8/4K3 W - -", "side to move"},
+        {"4k3/8/8/8/8/8/8/4K3 w QQ -", "castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w KQkqK -", "castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w - zz", "en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e3", "en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 b - e6", "en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e6x", "en-passant square"},
+        {"4k3/8/8/8/8/8/8/3XK3 w - -", "placement"},
+        {"4k3/8/8/8/8/8/4K3 w - -", "placement"},
+        {"4k2/8/8/8/8/8/8/4K3 w - -", "placement"},
+        {"8/8/8/8/8/8/8/8 w - -", "white has no king"},
+        {"4k3/8/8/8/8/8/8/3KK3 w - -", "white has 2 kings"},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - -", "the side to move can take the king"},
+    };
+    for (const auto &c : faulty) {
+        Board b;
+        std::string why;
+        EXPECT_FALSE(board_load_fen_strict(&b, c.fen, &why)) << c.fen;
+        EXPECT_EQ(why, c.why) << c.fen;
     }
 }

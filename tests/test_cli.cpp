@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line, run as the engine process: `tarvolin perft`, `tarvolin
 // bench`, --help, --version and unknown arguments.
 
@@ -68,7 +69,7 @@ TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
     struct Case {
         const char *odd, *plain;
     } cases[] = {
-        {"4k3/8/8/3p4/4P3/8/8/4K3 w - d5 0 1", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1"},
+        {"4k3/8/3p4/8/4P3/8/8/4K3 w - d6 0 1", "4k3/8/3p4/8/4P3/8/8/4K3 w - - 0 1"},
         {"4k3/8/8/8/8/8/8/4K3 w KQ - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
     };
     for (const Case &c : cases) {
@@ -76,6 +77,29 @@ TEST(PerftCommandLine, ImpossibleRightsAreDropped) {
         ProcessRun plain = run_engine({"perft", c.plain, "3"});
         EXPECT_EQ(odd.status, 0) << c.odd;
         EXPECT_EQ(odd.out, plain.out) << c.odd;
+    }
+}
+
+// A position the suites would refuse has no count worth printing: perft
+// reads FENs as the epd mode does.
+TEST(PerftCommandLine, BadFensGiveStatus2AndTheirLine) {
+    const char *const fens[] = {
+        "8/8/8/8/8/8/8/8 w - -",                    // no kings
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",           // two white kings
+        "4k3/8/8/8/8/8/8/4R1K1 w - - 0 1",          // the king not to move in check
+        "4k3/8/8/8/8/8/8/4K3 w - zz 0 1",           // no square
+        "4k3/8/8/3pP3/8/8/8/4K3 w - e5 0 1",        // no double push crosses e5
+        "4k3/8/8/3p4/4P3/8/8/4K3 w - d5 0 1",       // nor d5
+        "4k3/8/8/8/8/8/8/3XK3 w - - 0 1",           // no piece X
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",              // seven ranks
+        "4k2/8/8/8/8/8/8/4K3 w - - 0 1",            // a rank of seven squares
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2", // text after the counters
+    };
+    for (const char *fen : fens) {
+        ProcessRun run = run_engine({"perft", fen, "2"});
+        EXPECT_EQ(run.status, 2) << fen;
+        EXPECT_EQ(run.out, "") << fen;
+        EXPECT_EQ(run.err, std::string("tarvolin: invalid FEN: ") + fen + "\n");
     }
 }
 

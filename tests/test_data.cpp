@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The project's own source data (data/): every file the generators read is
 // there, with the sha256 recorded for it; and the SHA-256 that names it in
 // the generated tables.

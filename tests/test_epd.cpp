@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loose reading of published moves (san_read) and of EPD lines.
 
 #include <gtest/gtest.h>
@@ -121,6 +122,39 @@ TEST(EpdReadLine, FieldsAndOperations) {
 
     for (const char *bad : {"", "   ", "8/8/8/8/8/8/8/K6k w -", "8/8/8/8/8/8/8/K6k w -; bm Ka2"})
         EXPECT_EQ(epd_read_line(bad, &r), 0) << bad;
+}
+
+// Many tools write the FEN's two counters before the operations: they belong
+// to the FEN, and the operations after them are read as usual.
+TEST(EpdReadLine, SixFieldFen) {
+    const struct {
+        const char *line, *fen;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 bm e4; id \"X\";",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -  12\t40;bm e4; id \"X\"",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 12 40"},
+        // The counters as opcodes stay operations.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - hmvc 0; fmvn 1; bm e4; id \"X\";",
+         START},
+    };
+    for (const auto &c : cases) {
+        EpdRecord r;
+        ASSERT_EQ(epd_read_line(c.line, &r), 1) << c.line;
+        EXPECT_EQ(r.fen, c.fen) << c.line;
+        EXPECT_EQ(r.best, (std::vector<std::string>{"e4"})) << c.line;
+        EXPECT_EQ(r.id, "X") << c.line;
+        Board b, start;
+        EXPECT_EQ(epd_load_position(&b, r.fen), "") << c.line;
+        board_reset(&start);
+        EXPECT_TRUE(board_equal(&b, &start)) << c.line;
+    }
+    // One number is no pair of counters: it is read as an opcode, as before.
+    EpdRecord r;
+    ASSERT_EQ(epd_read_line("8/8/8/8/8/8/8/K6k w - - 0 bm Ka2; id \"Y\";", &r), 1);
+    EXPECT_EQ(r.fen, "8/8/8/8/8/8/8/K6k w - -");
+    EXPECT_TRUE(r.best.empty());
+    EXPECT_EQ(r.id, "Y");
 }
 
 TEST(EpdRewrite, MovesInTheEnginesSanOrWhy) {

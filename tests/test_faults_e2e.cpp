@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults around the engine process: input or output going away in the middle
 // of work, "quit" during the self-tests, and very long move lists.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults the fuzz targets and the self-play soak found, kept as unit tests of
 // the normal build (the fuzz crash inputs live in tests/fuzz/regressions/).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SAN out (notate_move, print_move) and in (parse_move, parse_pgn).
 
 #include <gtest/gtest.h>

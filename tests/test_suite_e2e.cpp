@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `tarvolin epd`, run as the engine process: the report and summary of a
 // fixture suite, its errors, the running tally on a terminal, Ctrl-C, and
 // the four published suites against the built-in table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the four tactical suites (EPD files) and prints the source file
 // src/bk_table.cpp: the built-in TESTS table, one row per position, with the
 // best moves (and, for rows without any, the moves to avoid) rewritten in the
@@ -118,7 +119,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "gen-tests: %zu positions, expected %d\n", rows.size(), ROWS);
         return 1;
     }
-    std::printf("// The built-in tactical test positions: Win at Chess (rows 0-299), LCT II\n"
+    std::printf("// SPDX-License-Identifier: GPL-3.0-or-later\n"
+                "// The built-in tactical test positions: Win at Chess (rows 0-299), LCT II\n"
                 "// (300-334), the Kaufman test (335-359) and Bratko-Kopec (360-383), each in\n"
                 "// its published order. Solutions, and moves to avoid for the rows without\n"
                 "// solutions, are in the engine's SAN.\n"

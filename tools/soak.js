@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Self-play soak through a real UCI client (node-uci) and an independent
 // rules library (chess.js); run by tools/soak, which installs both.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FEN loading, then move generation and make/unmake on the loaded position
 // (after board_drop_impossible_rights, as the "position fen" command does).
 // Input: a FEN line; the bytes after the first newline choose a path of legal

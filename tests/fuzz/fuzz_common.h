@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the fuzz targets: one-time table set-up, turning the
 // fuzzer's bytes into NUL-terminated text, and a hard failure that libFuzzer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Coordinate move text and the checked "position ... moves" path.
 // Input: the first byte picks the line form ("position startpos moves ",
 // "position fen "); the rest is the text after the prefix, cut at the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The book builder's line handling and row emission on arbitrary game lines.
 // Input: the first byte's low bit says whether each of the first 8 lines
 // counts 1000 times (so that positions reach the emission threshold) or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SAN input on arbitrary text. Input: the first line is a FEN (empty: the
 // starting position), the second a SAN text for parse_move in that position,
 // and the rest a game text for parse_pgn. Every legal move's SAN must read

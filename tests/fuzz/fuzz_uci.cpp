@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command loop: any sequence of lines fed to uci_execute, the handler the
 // engine's loop runs for every line it reads. The fuzz build keeps "go",
 // "bk", "test" and "perft" shallow and without pauses; parsing and position

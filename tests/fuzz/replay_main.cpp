@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays saved fuzz inputs without libFuzzer, so that any compiler and any
 // build (the checked and sanitizer builds included) runs them as tests. Each
 // argument is an input file or a directory whose files are taken in name
