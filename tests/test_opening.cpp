@@ -12,6 +12,7 @@
 #include "engine_process.h"
 #include "move.h"
 #include "opening.h"
+#include "sha256.h"
 #include "telling_rows.h"
 
 namespace {
@@ -166,6 +167,30 @@ TEST(BookBuilder, UnreadableFile) {
             std::string("'") + TARVOLIN_BOOK_TOOL + "' '" + c.path + "' 2>&1 >/dev/null", &status);
         EXPECT_EQ(errors, c.message);
     }
+}
+
+// The builder's raw rows for the project's collection (data/games), before
+// make-book merges them: every node's counter, the 32-text limit and the
+// first-seen order show up here, so a change in how the tree is kept that
+// moves any of them moves this digest. Recorded from the pointer-per-slot tree.
+TEST(BookBuilder, ShippedCollectionRowsDigest) {
+    constexpr const char *ROWS_SHA256 =
+        "20850e9dde23590565d32837e39c8efd152eb1a6602927e9c17c11fe42bb9a91";
+    std::string games = temp_path("shipped_games.txt");
+    std::string rows = temp_path("shipped_rows.txt");
+    int status = -1;
+    std::string messages = run_shell(
+        "python3 -c 'import lzma, shutil, sys; shutil.copyfileobj(lzma.open(sys.argv[1]), "
+        "open(sys.argv[2], \"wb\"))' '" +
+            std::string(TARVOLIN_SOURCE_DIR) + "/data/games/games.txt.xz' '" + games +
+            "' 2>&1 && '" + TARVOLIN_BOOK_TOOL + "' '" + games + "' > '" + rows + "'",
+        &status);
+    ASSERT_EQ(status, 0) << messages;
+    char digest[65];
+    ASSERT_TRUE(sha256_file(rows.c_str(), digest));
+    EXPECT_STREQ(digest, ROWS_SHA256);
+    std::remove(games.c_str());
+    std::remove(rows.c_str());
 }
 
 TEST(BookTree, CountsAndStatistics) {
