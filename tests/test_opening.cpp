@@ -74,19 +74,26 @@ constexpr uint64_t KEY_D4 = 0xfcf8da567375d30dULL;
 constexpr uint64_t KEY_E4_E5 = 0xb1248f40a4cfedf4ULL;
 
 struct Tree {
-    Node *root = node_alloc("");
-    ~Tree() { node_free(root); }
+    OpeningTree arena;
+    Tree() { opening_tree_init(&arena); }
+    ~Tree() { opening_tree_free(&arena); }
     void add(const std::string &line) {
         std::string copy = line;
-        handle_line(root, copy.data());
+        handle_line(&arena, copy.data());
+    }
+    const Node *root() const { return opening_node(&arena, 0); }
+    // The n-th child of `node` in first-seen order; null past the last.
+    const Node *child(const Node *node, int n) const {
+        uint32_t i = node->first_child;
+        for (; i != NODE_NONE && n > 0; n--) i = opening_node(&arena, i)->next_sibling;
+        return i == NODE_NONE ? nullptr : opening_node(&arena, i);
+    }
+    int child_count(const Node *node) const {
+        int n = 0;
+        while (child(node, n)) n++;
+        return n;
     }
 };
-
-int child_count(const Node *node) {
-    int n = 0;
-    while (n < 32 && node->children[n]) n++;
-    return n;
-}
 
 } // namespace
 
@@ -196,14 +203,14 @@ TEST(BookBuilder, ShippedCollectionRowsDigest) {
 TEST(BookTree, CountsAndStatistics) {
     Tree tree;
     for (const char *line : {"W e4 e5", "W e4 e5", "B e4 c5", "D d4", ""}) tree.add(line);
-    const Node *e4 = tree.root->children[0];
+    const Node *e4 = tree.child(tree.root(), 0);
     ASSERT_NE(e4, nullptr);
     EXPECT_STREQ(e4->san, "e4");
-    EXPECT_EQ(child_count(e4), 2);
-    EXPECT_EQ(e4->children[0]->count, 2);
-    EXPECT_EQ(e4->children[0]->white_wins, 2);
+    EXPECT_EQ(tree.child_count(e4), 2);
+    EXPECT_EQ(node_count(tree.child(e4, 0)), 2);
+    EXPECT_EQ(tree.child(e4, 0)->white_wins, 2);
     testing::internal::CaptureStdout();
-    node_print(tree.root);
+    node_print(&tree.arena, 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "2, 2, 1, 5\n"
                                                       "      e4 [ 66%   0%  33%]  75% 3\n"
@@ -215,27 +222,28 @@ TEST(BookTree, ThirtyPliesAtMost) {
     tree.add(std::string("W ") + GAME_40);
     std::istringstream moves(GAME_40);
     std::string san;
-    const Node *node = tree.root;
+    const Node *node = tree.root();
     for (int ply = 0; ply < 30; ply++) {
         moves >> san;
-        ASSERT_EQ(child_count(node), 1) << ply;
-        node = node->children[0];
+        ASSERT_EQ(tree.child_count(node), 1) << ply;
+        node = tree.child(node, 0);
         EXPECT_EQ(node->san, san);
         EXPECT_EQ(node->white_wins, 1);
     }
-    EXPECT_EQ(child_count(node), 0);
+    EXPECT_EQ(tree.child_count(node), 0);
 }
 
 TEST(BookTree, OverLongTokenEndsTheMoves) {
     Tree tree;
     tree.add("W e4 Nf3abcd Nc6");  // seven characters: a node like any other
     tree.add("W e4 Nf3abcde Nc6"); // eight: the moves end before it
-    const Node *e4 = tree.root->children[0];
-    EXPECT_EQ(e4->count, 2);
-    ASSERT_EQ(child_count(e4), 1);
-    EXPECT_STREQ(e4->children[0]->san, "Nf3abcd");
-    EXPECT_EQ(e4->children[0]->count, 1);
-    EXPECT_EQ(e4->children[0]->children[0]->count, 1);
+    const Node *e4 = tree.child(tree.root(), 0);
+    EXPECT_EQ(node_count(e4), 2);
+    ASSERT_EQ(tree.child_count(e4), 1);
+    const Node *long_text = tree.child(e4, 0);
+    EXPECT_STREQ(long_text->san, "Nf3abcd");
+    EXPECT_EQ(node_count(long_text), 1);
+    EXPECT_EQ(node_count(tree.child(long_text, 0)), 1);
 }
 
 TEST(BookTree, ThirtyTwoTextsPerPosition) {
@@ -247,12 +255,13 @@ TEST(BookTree, ThirtyTwoTextsPerPosition) {
     Tree tree;
     for (int i = 0; i <= 32; i++) tree.add("D " + text(i) + " e4");
     tree.add("W m5 e5"); // a text already there is still found
-    EXPECT_EQ(tree.root->count, 34);
-    ASSERT_EQ(child_count(tree.root), 32);
-    for (int i = 0; i < 32; i++) { EXPECT_EQ(tree.root->children[i]->san, text(i)); }
-    EXPECT_EQ(node_move(tree.root, "m32"), nullptr);
-    EXPECT_EQ(node_move(tree.root, "m5"), tree.root->children[5]);
-    EXPECT_EQ(child_count(tree.root->children[5]), 2);
+    EXPECT_EQ(node_count(tree.root()), 34);
+    ASSERT_EQ(tree.child_count(tree.root()), 32);
+    for (int i = 0; i < 32; i++) { EXPECT_EQ(tree.child(tree.root(), i)->san, text(i)); }
+    EXPECT_EQ(node_move(&tree.arena, 0, "m32"), NODE_NONE);
+    EXPECT_EQ(opening_node(&tree.arena, node_move(&tree.arena, 0, "m5")),
+              tree.child(tree.root(), 5));
+    EXPECT_EQ(tree.child_count(tree.child(tree.root(), 5)), 2);
 }
 
 // tools/make-book on hand-made builder rows: /bin/cat stands in for the
