@@ -45,7 +45,7 @@ int percent(int part, int whole) {
 int opening_main(int argc, char **argv) {
     if (argc != 2) {
         std::printf("Usage: main <input pgn file>\n");
-        return 0;
+        return 2;
     }
     FILE *file = std::fopen(argv[1], "r");
     if (!file) {
@@ -70,10 +70,27 @@ int opening_main(int argc, char **argv) {
 
     Board board;
     board_reset(&board);
-    node_visit(&tree, 0, &board);
+    int rows = node_visit(&tree, 0, &board);
+    const Node *root = opening_node(&tree, 0);
+    int lines = node_count(root);
+    int continued = children_total(&tree, root);
     // Releasing the tree keeps leak checkers quiet; the rows are all printed by now.
     opening_tree_free(&tree);
-    return 0;
+    if (rows > 0) return 0;
+    // An empty, binary or garbled file must not pass for a book without rows.
+    if (lines == 0)
+        std::fprintf(stderr, "tarvolin-book: no book rows from %s: the file is empty\n", argv[1]);
+    else if (continued < MIN_GAMES)
+        std::fprintf(stderr,
+                     "tarvolin-book: no book rows from %s: %d of its %d lines continue from the "
+                     "start position, fewer than %d\n",
+                     argv[1], continued, lines, MIN_GAMES);
+    else
+        std::fprintf(stderr,
+                     "tarvolin-book: no book rows from %s: no line's first move is a legal move "
+                     "in SAN\n",
+                     argv[1]);
+    return 1;
 }
 
 void opening_tree_init(OpeningTree *tree) {

@@ -38,8 +38,9 @@ struct OpeningTree {
 };
 
 // The builder's main routine; argv[1] is the games file. Prints the book rows
-// (or the usage message when argc is not 2) and returns 0; returns 1 with a
-// message on standard error when the file cannot be opened or read.
+// and returns 0; prints the usage line on standard output and returns 2 when
+// argc is not 2; returns 1 with one line on standard error when the file cannot
+// be opened or read, or when it yields no row.
 int opening_main(int argc, char **argv);
 // Sets up `tree` with a root of zero counters.
 void opening_tree_init(OpeningTree *tree);

@@ -114,43 +114,87 @@ TEST(BookBuilder, RowsFromGameFiles) {
             make_move(&board, &move);
         }
     }
+    // A file that yields no row is an error (status 1), however it got there.
     struct Case {
         const char *name;
         std::string games;
         std::string rows;
+        int status;
     } cases[] = {
         {"1000 games", repeat("W e4 e5", 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
-        {"999 games", repeat("W e4 e5", 999), ""},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000), 0},
+        {"999 games", repeat("W e4 e5", 999), "", 1},
         {"white space and carriage returns", repeat("  B e4 e5 \r", 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
-        {"result token", repeat("1-0 e4 e5", 1000), ""},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000), 0},
+        {"result token", repeat("1-0 e4 e5", 1000), "", 1},
         {"check mark on a quiet move", repeat("W e4+ e5", 1000) + repeat("D d4 d5", 1000),
-         row(KEY_START, 11, 27, 1000) + row(KEY_D4, 51, 35, 1000)},
+         row(KEY_START, 11, 27, 1000) + row(KEY_D4, 51, 35, 1000), 0},
         {"depth first, threshold on the children",
          repeat("W e4 e5", 600) + repeat("B d4 Nf6", 300) + repeat("D e4 c5", 500),
          row(KEY_START, 12, 28, 1100) + row(KEY_E4, 52, 36, 600) + row(KEY_E4, 50, 34, 500) +
-             row(KEY_START, 11, 27, 300)},
+             row(KEY_START, 11, 27, 300),
+         0},
         {"line longer than 65536 characters", repeat(long_line, 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000) + row(KEY_E4_E5, 6, 21, 1000)},
-        {"33rd text from one position", junk_first + repeat("W e4 e5", 1000), ""},
-        {"40-ply game", repeat(std::string("D ") + GAME_40, 1000), forty_rows},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000) + row(KEY_E4_E5, 6, 21, 1000), 0},
+        {"33rd text from one position", junk_first + repeat("W e4 e5", 1000), "", 1},
+        {"40-ply game", repeat(std::string("D ") + GAME_40, 1000), forty_rows, 0},
     };
     for (const Case &c : cases) {
         int status = -1;
         EXPECT_EQ(build_rows(c.games, &status), c.rows) << c.name;
-        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
     }
 }
 
+// Input that yields no row: nothing on standard output, one line on standard
+// error that says why, status 1.
+TEST(BookBuilder, NoRowsIsOneLineAndStatusOne) {
+    std::string binary;
+    for (int i = 0; i < 1000; i++) binary += std::string("\x01\x02\xfe\xff\0W e4\n", 10);
+    struct Case {
+        const char *name;
+        std::string games;
+        std::string reason; // what follows "no book rows from PATH: "
+    } cases[] = {
+        {"empty file", "", "the file is empty"},
+        {"999 games", repeat("W e4 e5", 999),
+         "999 of its 999 lines continue from the start position, fewer than 1000"},
+        {"binary, with NUL bytes", binary, "no line's first move is a legal move in SAN"},
+        {"garbage text", repeat("lorem ipsum dolor sit", 1200),
+         "no line's first move is a legal move in SAN"},
+        {"coordinate moves", repeat("W e2e4 e7e5", 1000),
+         "no line's first move is a legal move in SAN"},
+        {"check mark on a quiet first move", repeat("W e4+ e5", 1000),
+         "no line's first move is a legal move in SAN"},
+    };
+    for (const Case &c : cases) {
+        std::string path = write_file("no_rows.txt", c.games);
+        ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, {path});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err, "tarvolin-book: no book rows from " + path + ": " + c.reason + "\n")
+            << c.name;
+    }
+    // A real executable as the games file: still one line and status 1.
+    ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, {TARVOLIN_BOOK_TOOL});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(
+                  std::string("tarvolin-book: no book rows from ") + TARVOLIN_BOOK_TOOL + ": ", 0),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// A wrong argument count is misuse a script must see: status 2, the usage
+// line on standard output as it always was, nothing on standard error.
 TEST(BookBuilder, UsageMessage) {
-    const char *none[] = {nullptr};
-    const char *two[] = {"a.txt", "b.txt", nullptr};
-    for (const char *const *args : {none, two}) {
-        int status = -1;
-        EXPECT_EQ(engine_run(TARVOLIN_BOOK_TOOL, "", &status, args),
-                  "Usage: main <input pgn file>\n");
-        EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> argument_lists = {{}, {"a.txt", "b.txt"}};
+    for (const std::vector<std::string> &args : argument_lists) {
+        ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, args);
+        EXPECT_EQ(run.out, "Usage: main <input pgn file>\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 2);
     }
 }
 
