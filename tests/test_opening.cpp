@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +37,13 @@ std::string write_file(const std::string &name, const std::string &text) {
     std::string path = temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
+}
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Runs the builder on a file holding `games`; returns its standard output.
@@ -362,6 +370,73 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
                   "' '" + output + "' 2>/dev/null",
               &status);
     EXPECT_NE(status, 0);
+}
+
+// Names in `directory`, sorted.
+std::vector<std::string> directory_names(const std::string &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(directory, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// tools/make-book when it cannot make a table: status 1, one line on
+// standard error naming the trouble (never a Python traceback), and no table
+// written: none where there was none, an older one left whole, no stray file.
+TEST(MakeBook, BadInputIsOneLineAndNoTable) {
+    char pattern[] = "/tmp/tarvolin_make_book_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    auto put = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        return dir + "/" + name;
+    };
+    std::string garbage = put("garbage.txt", repeat("lorem ipsum dolor sit", 1200));
+    std::string empty = put("empty.txt", "");
+    std::string broken_xz = put("games.txt.xz", "W e4 e5, not compressed\n");
+    std::string not_executable = put("builder.txt", "#!/bin/sh\n");
+    std::string missing = dir + "/no-such-builder";
+    std::string book = TARVOLIN_BOOK_TOOL;
+    struct Case {
+        const char *name;
+        std::string tool, games;
+        bool older_table; // a table from an earlier run stands at the output path
+        std::string message;
+    } cases[] = {
+        {"missing builder", missing, garbage, false,
+         "make-book: the book builder " + missing + " does not exist"},
+        {"builder not executable", not_executable, garbage, true,
+         "make-book: the book builder " + not_executable + " is not an executable program"},
+        {"builder fails", book, garbage, true,
+         "make-book: " + book + " exited with status 1: tarvolin-book: no book rows from " +
+             garbage + ": no line's first move is a legal move in SAN"},
+        {"builder fails without a word", "/bin/false", garbage, false,
+         "make-book: /bin/false exited with status 1"},
+        {"builder prints nothing", "/bin/true", garbage, false,
+         "make-book: /bin/true printed no book row for " + garbage},
+        {"no games", book, empty, false, "make-book: the games file " + empty + " holds no game"},
+        {"broken xz", book, broken_xz, true,
+         "make-book: cannot unpack the games " + broken_xz + ": "},
+    };
+    std::string output = dir + "/book_table.cpp";
+    const std::string older = "// an older table\n";
+    for (const Case &c : cases) {
+        std::remove(output.c_str());
+        if (c.older_table) put("book_table.cpp", older);
+        std::vector<std::string> before = directory_names(dir);
+        ProcessRun run =
+            process_run(TARVOLIN_SOURCE_DIR "/tools/make-book", {c.tool, c.games, output});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+        EXPECT_EQ(directory_names(dir), before) << c.name;
+        if (c.older_table) { EXPECT_EQ(read_text(output), older) << c.name; }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
 }
 
 // tools/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
