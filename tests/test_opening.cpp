@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine_process.h"
 #include "move.h"
 #include "opening.h"
+#include "sha256.h"
 #include "telling_rows.h"
 
 namespace {
@@ -36,6 +38,13 @@ std::string write_file(const std::string &name, const std::string &text) {
     std::string path = temp_path(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
+}
+
+std::string read_text(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Runs the builder on a file holding `games`; returns its standard output.
@@ -74,19 +83,26 @@ constexpr uint64_t KEY_D4 = 0xfcf8da567375d30dULL;
 constexpr uint64_t KEY_E4_E5 = 0xb1248f40a4cfedf4ULL;
 
 struct Tree {
-    Node *root = node_alloc("");
-    ~Tree() { node_free(root); }
+    OpeningTree arena;
+    Tree() { opening_tree_init(&arena); }
+    ~Tree() { opening_tree_free(&arena); }
     void add(const std::string &line) {
         std::string copy = line;
-        handle_line(root, copy.data());
+        handle_line(&arena, copy.data());
+    }
+    const Node *root() const { return opening_node(&arena, 0); }
+    // The n-th child of `node` in first-seen order; null past the last.
+    const Node *child(const Node *node, int n) const {
+        uint32_t i = node->first_child;
+        for (; i != NODE_NONE && n > 0; n--) i = opening_node(&arena, i)->next_sibling;
+        return i == NODE_NONE ? nullptr : opening_node(&arena, i);
+    }
+    int child_count(const Node *node) const {
+        int n = 0;
+        while (child(node, n)) n++;
+        return n;
     }
 };
-
-int child_count(const Node *node) {
-    int n = 0;
-    while (n < 32 && node->children[n]) n++;
-    return n;
-}
 
 } // namespace
 
@@ -107,43 +123,87 @@ TEST(BookBuilder, RowsFromGameFiles) {
             make_move(&board, &move);
         }
     }
+    // A file that yields no row is an error (status 1), however it got there.
     struct Case {
         const char *name;
         std::string games;
         std::string rows;
+        int status;
     } cases[] = {
         {"1000 games", repeat("W e4 e5", 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
-        {"999 games", repeat("W e4 e5", 999), ""},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000), 0},
+        {"999 games", repeat("W e4 e5", 999), "", 1},
         {"white space and carriage returns", repeat("  B e4 e5 \r", 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000)},
-        {"result token", repeat("1-0 e4 e5", 1000), ""},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000), 0},
+        {"result token", repeat("1-0 e4 e5", 1000), "", 1},
         {"check mark on a quiet move", repeat("W e4+ e5", 1000) + repeat("D d4 d5", 1000),
-         row(KEY_START, 11, 27, 1000) + row(KEY_D4, 51, 35, 1000)},
+         row(KEY_START, 11, 27, 1000) + row(KEY_D4, 51, 35, 1000), 0},
         {"depth first, threshold on the children",
          repeat("W e4 e5", 600) + repeat("B d4 Nf6", 300) + repeat("D e4 c5", 500),
          row(KEY_START, 12, 28, 1100) + row(KEY_E4, 52, 36, 600) + row(KEY_E4, 50, 34, 500) +
-             row(KEY_START, 11, 27, 300)},
+             row(KEY_START, 11, 27, 300),
+         0},
         {"line longer than 65536 characters", repeat(long_line, 1000),
-         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000) + row(KEY_E4_E5, 6, 21, 1000)},
-        {"33rd text from one position", junk_first + repeat("W e4 e5", 1000), ""},
-        {"40-ply game", repeat(std::string("D ") + GAME_40, 1000), forty_rows},
+         row(KEY_START, 12, 28, 1000) + row(KEY_E4, 52, 36, 1000) + row(KEY_E4_E5, 6, 21, 1000), 0},
+        {"33rd text from one position", junk_first + repeat("W e4 e5", 1000), "", 1},
+        {"40-ply game", repeat(std::string("D ") + GAME_40, 1000), forty_rows, 0},
     };
     for (const Case &c : cases) {
         int status = -1;
         EXPECT_EQ(build_rows(c.games, &status), c.rows) << c.name;
-        EXPECT_EQ(status, 0) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
     }
 }
 
+// Input that yields no row: nothing on standard output, one line on standard
+// error that says why, status 1.
+TEST(BookBuilder, NoRowsIsOneLineAndStatusOne) {
+    std::string binary;
+    for (int i = 0; i < 1000; i++) binary += std::string("\x01\x02\xfe\xff\0W e4\n", 10);
+    struct Case {
+        const char *name;
+        std::string games;
+        std::string reason; // what follows "no book rows from PATH: "
+    } cases[] = {
+        {"empty file", "", "the file is empty"},
+        {"999 games", repeat("W e4 e5", 999),
+         "999 of its 999 lines continue from the start position, fewer than 1000"},
+        {"binary, with NUL bytes", binary, "no line's first move is a legal move in SAN"},
+        {"garbage text", repeat("lorem ipsum dolor sit", 1200),
+         "no line's first move is a legal move in SAN"},
+        {"coordinate moves", repeat("W e2e4 e7e5", 1000),
+         "no line's first move is a legal move in SAN"},
+        {"check mark on a quiet first move", repeat("W e4+ e5", 1000),
+         "no line's first move is a legal move in SAN"},
+    };
+    for (const Case &c : cases) {
+        std::string path = write_file("no_rows.txt", c.games);
+        ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, {path});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err, "tarvolin-book: no book rows from " + path + ": " + c.reason + "\n")
+            << c.name;
+    }
+    // A real executable as the games file: still one line and status 1.
+    ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, {TARVOLIN_BOOK_TOOL});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind(
+                  std::string("tarvolin-book: no book rows from ") + TARVOLIN_BOOK_TOOL + ": ", 0),
+              0u)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+// A wrong argument count is misuse a script must see: status 2, the usage
+// line on standard output as it always was, nothing on standard error.
 TEST(BookBuilder, UsageMessage) {
-    const char *none[] = {nullptr};
-    const char *two[] = {"a.txt", "b.txt", nullptr};
-    for (const char *const *args : {none, two}) {
-        int status = -1;
-        EXPECT_EQ(engine_run(TARVOLIN_BOOK_TOOL, "", &status, args),
-                  "Usage: main <input pgn file>\n");
-        EXPECT_EQ(status, 0);
+    std::vector<std::vector<std::string>> argument_lists = {{}, {"a.txt", "b.txt"}};
+    for (const std::vector<std::string> &args : argument_lists) {
+        ProcessRun run = process_run(TARVOLIN_BOOK_TOOL, args);
+        EXPECT_EQ(run.out, "Usage: main <input pgn file>\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 2);
     }
 }
 
@@ -169,17 +229,41 @@ TEST(BookBuilder, UnreadableFile) {
     }
 }
 
+// The builder's raw rows for the project's collection (data/games), before
+// make-book merges them: every node's counter, the 32-text limit and the
+// first-seen order show up here, so a change in how the tree is kept that
+// moves any of them moves this digest. Recorded from the pointer-per-slot tree.
+TEST(BookBuilder, ShippedCollectionRowsDigest) {
+    constexpr const char *ROWS_SHA256 =
+        "20850e9dde23590565d32837e39c8efd152eb1a6602927e9c17c11fe42bb9a91";
+    std::string games = temp_path("shipped_games.txt");
+    std::string rows = temp_path("shipped_rows.txt");
+    int status = -1;
+    std::string messages = run_shell(
+        "python3 -c 'import lzma, shutil, sys; shutil.copyfileobj(lzma.open(sys.argv[1]), "
+        "open(sys.argv[2], \"wb\"))' '" +
+            std::string(TARVOLIN_SOURCE_DIR) + "/data/games/games.txt.xz' '" + games +
+            "' 2>&1 && '" + TARVOLIN_BOOK_TOOL + "' '" + games + "' > '" + rows + "'",
+        &status);
+    ASSERT_EQ(status, 0) << messages;
+    char digest[65];
+    ASSERT_TRUE(sha256_file(rows.c_str(), digest));
+    EXPECT_STREQ(digest, ROWS_SHA256);
+    std::remove(games.c_str());
+    std::remove(rows.c_str());
+}
+
 TEST(BookTree, CountsAndStatistics) {
     Tree tree;
     for (const char *line : {"W e4 e5", "W e4 e5", "B e4 c5", "D d4", ""}) tree.add(line);
-    const Node *e4 = tree.root->children[0];
+    const Node *e4 = tree.child(tree.root(), 0);
     ASSERT_NE(e4, nullptr);
     EXPECT_STREQ(e4->san, "e4");
-    EXPECT_EQ(child_count(e4), 2);
-    EXPECT_EQ(e4->children[0]->count, 2);
-    EXPECT_EQ(e4->children[0]->white_wins, 2);
+    EXPECT_EQ(tree.child_count(e4), 2);
+    EXPECT_EQ(node_count(tree.child(e4, 0)), 2);
+    EXPECT_EQ(tree.child(e4, 0)->white_wins, 2);
     testing::internal::CaptureStdout();
-    node_print(tree.root);
+    node_print(&tree.arena, 0);
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "2, 2, 1, 5\n"
                                                       "      e4 [ 66%   0%  33%]  75% 3\n"
@@ -191,27 +275,28 @@ TEST(BookTree, ThirtyPliesAtMost) {
     tree.add(std::string("W ") + GAME_40);
     std::istringstream moves(GAME_40);
     std::string san;
-    const Node *node = tree.root;
+    const Node *node = tree.root();
     for (int ply = 0; ply < 30; ply++) {
         moves >> san;
-        ASSERT_EQ(child_count(node), 1) << ply;
-        node = node->children[0];
+        ASSERT_EQ(tree.child_count(node), 1) << ply;
+        node = tree.child(node, 0);
         EXPECT_EQ(node->san, san);
         EXPECT_EQ(node->white_wins, 1);
     }
-    EXPECT_EQ(child_count(node), 0);
+    EXPECT_EQ(tree.child_count(node), 0);
 }
 
 TEST(BookTree, OverLongTokenEndsTheMoves) {
     Tree tree;
     tree.add("W e4 Nf3abcd Nc6");  // seven characters: a node like any other
     tree.add("W e4 Nf3abcde Nc6"); // eight: the moves end before it
-    const Node *e4 = tree.root->children[0];
-    EXPECT_EQ(e4->count, 2);
-    ASSERT_EQ(child_count(e4), 1);
-    EXPECT_STREQ(e4->children[0]->san, "Nf3abcd");
-    EXPECT_EQ(e4->children[0]->count, 1);
-    EXPECT_EQ(e4->children[0]->children[0]->count, 1);
+    const Node *e4 = tree.child(tree.root(), 0);
+    EXPECT_EQ(node_count(e4), 2);
+    ASSERT_EQ(tree.child_count(e4), 1);
+    const Node *long_text = tree.child(e4, 0);
+    EXPECT_STREQ(long_text->san, "Nf3abcd");
+    EXPECT_EQ(node_count(long_text), 1);
+    EXPECT_EQ(node_count(tree.child(long_text, 0)), 1);
 }
 
 TEST(BookTree, ThirtyTwoTextsPerPosition) {
@@ -223,12 +308,13 @@ TEST(BookTree, ThirtyTwoTextsPerPosition) {
     Tree tree;
     for (int i = 0; i <= 32; i++) tree.add("D " + text(i) + " e4");
     tree.add("W m5 e5"); // a text already there is still found
-    EXPECT_EQ(tree.root->count, 34);
-    ASSERT_EQ(child_count(tree.root), 32);
-    for (int i = 0; i < 32; i++) { EXPECT_EQ(tree.root->children[i]->san, text(i)); }
-    EXPECT_EQ(node_move(tree.root, "m32"), nullptr);
-    EXPECT_EQ(node_move(tree.root, "m5"), tree.root->children[5]);
-    EXPECT_EQ(child_count(tree.root->children[5]), 2);
+    EXPECT_EQ(node_count(tree.root()), 34);
+    ASSERT_EQ(tree.child_count(tree.root()), 32);
+    for (int i = 0; i < 32; i++) { EXPECT_EQ(tree.child(tree.root(), i)->san, text(i)); }
+    EXPECT_EQ(node_move(&tree.arena, 0, "m32"), NODE_NONE);
+    EXPECT_EQ(opening_node(&tree.arena, node_move(&tree.arena, 0, "m5")),
+              tree.child(tree.root(), 5));
+    EXPECT_EQ(tree.child_count(tree.child(tree.root(), 5)), 2);
 }
 
 // tools/make-book on hand-made builder rows: /bin/cat stands in for the
@@ -285,6 +371,73 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
                   "' '" + output + "' 2>/dev/null",
               &status);
     EXPECT_NE(status, 0);
+}
+
+// Names in `directory`, sorted.
+std::vector<std::string> directory_names(const std::string &directory) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(directory, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// tools/make-book when it cannot make a table: status 1, one line on
+// standard error naming the trouble (never a Python traceback), and no table
+// written: none where there was none, an older one left whole, no stray file.
+TEST(MakeBook, BadInputIsOneLineAndNoTable) {
+    char pattern[] = "/tmp/tarvolin_make_book_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    auto put = [&](const std::string &name, const std::string &text) {
+        std::ofstream(dir + "/" + name, std::ios::binary) << text;
+        return dir + "/" + name;
+    };
+    std::string garbage = put("garbage.txt", repeat("lorem ipsum dolor sit", 1200));
+    std::string empty = put("empty.txt", "");
+    std::string broken_xz = put("games.txt.xz", "W e4 e5, not compressed\n");
+    std::string not_executable = put("builder.txt", "#!/bin/sh\n");
+    std::string missing = dir + "/no-such-builder";
+    std::string book = TARVOLIN_BOOK_TOOL;
+    struct Case {
+        const char *name;
+        std::string tool, games;
+        bool older_table; // a table from an earlier run stands at the output path
+        std::string message;
+    } cases[] = {
+        {"missing builder", missing, garbage, false,
+         "make-book: the book builder " + missing + " does not exist"},
+        {"builder not executable", not_executable, garbage, true,
+         "make-book: the book builder " + not_executable + " is not an executable program"},
+        {"builder fails", book, garbage, true,
+         "make-book: " + book + " exited with status 1: tarvolin-book: no book rows from " +
+             garbage + ": no line's first move is a legal move in SAN"},
+        {"builder fails without a word", "/bin/false", garbage, false,
+         "make-book: /bin/false exited with status 1"},
+        {"builder prints nothing", "/bin/true", garbage, false,
+         "make-book: /bin/true printed no book row for " + garbage},
+        {"no games", book, empty, false, "make-book: the games file " + empty + " holds no game"},
+        {"broken xz", book, broken_xz, true,
+         "make-book: cannot unpack the games " + broken_xz + ": "},
+    };
+    std::string output = dir + "/book_table.cpp";
+    const std::string older = "// an older table\n";
+    for (const Case &c : cases) {
+        std::remove(output.c_str());
+        if (c.older_table) put("book_table.cpp", older);
+        std::vector<std::string> before = directory_names(dir);
+        ProcessRun run =
+            process_run(TARVOLIN_SOURCE_DIR "/tools/make-book", {c.tool, c.games, output});
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+        EXPECT_EQ(directory_names(dir), before) << c.name;
+        if (c.older_table) { EXPECT_EQ(read_text(output), older) << c.name; }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
 }
 
 // tools/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out

@@ -15,24 +15,28 @@
 #include "opening.h"
 
 namespace {
-// Counters add up, children fill slots from the front, texts fit, and a
-// game line adds at most 30 nodes below the root.
-int check_tree(const Node *node, int depth) {
+// Children follow each other in first-seen order with distinct texts, at
+// most 32 of them; texts fit; counters of the children never exceed the
+// parent's; a game line adds at most 30 nodes below the root. Returns the
+// nodes of the subtree, so the caller can see that every node of the arena
+// is reached exactly once.
+uint32_t check_tree(const OpeningTree *tree, uint32_t index, int depth) {
     FUZZ_CHECK(depth <= 30);
-    FUZZ_CHECK(node->count == node->white_wins + node->black_wins + node->draws);
+    FUZZ_CHECK(index < tree->size);
+    const Node *node = opening_node(tree, index);
     FUZZ_CHECK(std::memchr(node->san, '\0', sizeof node->san) != nullptr);
     FUZZ_CHECK(depth == 0 || node->san[0] != '\0');
-    int total = 0, nodes = 1, seen_empty = 0;
-    for (const Node *child : node->children) {
-        if (!child) {
-            seen_empty = 1;
-            continue;
-        }
-        FUZZ_CHECK(!seen_empty);
-        total += child->count;
-        nodes += check_tree(child, depth + 1);
+    FUZZ_CHECK(node->white_wins >= 0 && node->black_wins >= 0 && node->draws >= 0);
+    int total = 0, children = 0;
+    uint32_t nodes = 1;
+    for (uint32_t i = node->first_child; i != NODE_NONE; i = opening_node(tree, i)->next_sibling) {
+        FUZZ_CHECK(++children <= NODE_MAX_CHILDREN);
+        for (uint32_t j = node->first_child; j != i; j = opening_node(tree, j)->next_sibling)
+            FUZZ_CHECK(std::strcmp(opening_node(tree, j)->san, opening_node(tree, i)->san) != 0);
+        total += node_count(opening_node(tree, i));
+        nodes += check_tree(tree, i, depth + 1);
     }
-    FUZZ_CHECK(total <= node->count);
+    FUZZ_CHECK(total <= node_count(node));
     return nodes;
 }
 } // namespace
@@ -49,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int repeat_mode = data[0] & 1;
     std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
 
-    Node *root = node_alloc("");
+    OpeningTree tree;
+    opening_tree_init(&tree);
     size_t lines = 0;
     int games = 0;
     size_t start = 0;
@@ -62,20 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int r = 0; r < repeat; r++) {
             std::vector<char> buffer(line.begin(), line.end());
             buffer.push_back('\0');
-            handle_line(root, buffer.data());
+            handle_line(&tree, buffer.data());
         }
         lines++;
         start = end + 1;
     }
-    FUZZ_CHECK(root->count == games);
-    check_tree(root, 0);
+    FUZZ_CHECK(node_count(opening_node(&tree, 0)) == games);
+    FUZZ_CHECK(check_tree(&tree, 0, 0) == tree.size);
 
     Board board, start_position;
     board_reset(&board);
     start_position = board;
-    node_visit(root, &board);
+    node_visit(&tree, 0, &board);
     FUZZ_CHECK(board_equal(&board, &start_position));
-    node_print(root);
-    node_free(root);
+    node_print(&tree, 0);
+    opening_tree_free(&tree);
     return 0;
 }
