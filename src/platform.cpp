@@ -30,7 +30,15 @@ void platform_unmap(void *memory, size_t) {
     std::free(memory);
 }
 
+int platform_output_can_close() {
+    return 0;
+}
+
 #else
+
+int platform_output_can_close() {
+    return 1;
+}
 
 double platform_thread_seconds() {
     timespec t{};

@@ -16,3 +16,8 @@ void *platform_map(size_t length, size_t align);
 
 // Releases memory that platform_map returned with the same `length`.
 void platform_unmap(void *memory, size_t length);
+
+// Returns 1 when the standard output can be watched for its reader going
+// away (a pipe or a terminal natively); 0 under emscripten, whose output is
+// the host's print function and never closes under the engine.
+int platform_output_can_close();

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "platform.h"
 #include "util.h"
 
 namespace {
@@ -218,6 +219,7 @@ void session_stop_all() {
 }
 
 int session_watch_output() {
+    if (!platform_output_can_close()) return 0;
     if (watcher.running || pipe(watcher.wake) != 0) return watcher.running;
     if (pthread_create(&watcher.thread, nullptr, watch_output_main, nullptr) != 0) {
         close(watcher.wake[0]);
