@@ -71,34 +71,31 @@ std::vector<PositionLine> position_lines() {
     return out;
 }
 
-// A "go" line; `unlimited` when only a stop ends it (the session's final
-// stop ends every search, so the script needs no more stops than it draws).
+// A "go" line; "go ponder" asks for no answer. The session's final stop
+// ends every search, so the script needs no more stops than it draws.
 struct GoLine {
     std::string line;
-    bool unlimited;
     bool ponder;
 };
 
 GoLine random_go(std::mt19937 &rng) {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     switch (pick(0, 10)) {
-    case 0: return {"go infinite", true, false};
-    case 1: return {"go movetime " + std::to_string(pick(20, 250)), false, false};
-    case 2: return {"go depth " + std::to_string(pick(1, 5)), false, false};
-    case 3: return {"go nodes " + std::to_string(pick(1000, 200000)), false, false};
+    case 0: return {"go infinite", false};
+    case 1: return {"go movetime " + std::to_string(pick(20, 250)), false};
+    case 2: return {"go depth " + std::to_string(pick(1, 5)), false};
+    case 3: return {"go nodes " + std::to_string(pick(1000, 200000)), false};
     case 4:
         return {"go wtime " + std::to_string(pick(300, 6000)) + " btime " +
                     std::to_string(pick(300, 6000)) + " winc " + std::to_string(pick(0, 100)) +
                     " binc " + std::to_string(pick(0, 100)),
-                false, false};
-    case 5:
-        return {"go wtime 2000 btime 2000 movestogo " + std::to_string(pick(1, 40)), false, false};
-    case 6: return {"go", true, false}; // 4 s: treated as needing a stop
-    case 7: return {"go ponder wtime 1000 btime 1000", false, true};
-    case 8: return {"go movetime 0", true, false}; // no limit
-    case 9: return {"go infinite searchmoves e2e4 d2d4", true, false};
-    default:
-        return {"go depth 3 movetime 5000 infinite", true, false}; // infinite last: depth ends it
+                false};
+    case 5: return {"go wtime 2000 btime 2000 movestogo " + std::to_string(pick(1, 40)), false};
+    case 6: return {"go", false}; // 4 s, or a book move after a second
+    case 7: return {"go ponder wtime 1000 btime 1000", true};
+    case 8: return {"go movetime 0", false}; // no limit
+    case 9: return {"go infinite searchmoves e2e4 d2d4", false};
+    default: return {"go depth 3 movetime 5000 infinite", false}; // infinite last: depth ends it
     }
 }
 
