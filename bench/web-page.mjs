@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page in headless chromium: milliseconds from the start of loading to
 // the engine's "ready" (a fresh page each time), and from the page posting
 // "go movetime 100" to its bestmove arriving in the page.

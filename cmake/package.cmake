@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation (`cmake --install build`) and the Debian package (`cpack -G DEB`
 # in the build folder). `cmake --install` puts both programs in bin, which is
 # on every user's PATH, root's included, on any system. The package puts them

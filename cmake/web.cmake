@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The WebAssembly engine (emcmake cmake -S . -B build-web): tarvolin.js (the
 # loader, which is also the page's Web Worker script and node's program),
 # tarvolin.worker.js (the loader of each pthread) and tarvolin.wasm, from the

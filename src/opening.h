@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The book builder: reads recorded games (one per line: result, separator,
 // SAN moves) into a tree of move texts and prints the book rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What differs between the native build and the WebAssembly one, in one
 // place: the search's time source and the tables' page-aligned memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Move ordering, alpha-beta with null move and quiescence, and the driver:
 // book first, iterative deepening in aspiration windows, timer, info lines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command session across threads. A reader thread reads whole input
 // lines from the host's line source and hands them to the command loop in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two direct-mapped hash tables of a search: the transposition table
 // (score, bound, depth, move) and the pawn cache; and the process's pair of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Time policy and the clocks of one search: the budget taken from the mover's
 // clock, the deadline of a limit set by the caller, the timer thread that

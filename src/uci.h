@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The UCI command loop: owns the game position; each command it carries out
 // comes with a stop flag of its own from the session.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host side of the WebAssembly engine, put before emscripten's loader
 // (--pre-js). It runs on the module's own thread: the page's Web Worker, or
 // node's main thread; the engine's pthreads load the same script and skip it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly build's entry point. The host (the page's Web Worker, or
 // node) hands UCI lines in through web_post_line; the command loop, on the
 // pthread that emscripten starts for main, reads them from a blocking queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command session as GUIs and match runners drive it: random
 // interleavings of every kind of "go" with "stop", "isready", "position",
 // "ucinewgame", unknown words and "quit", sent with short random delays and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the page: bundles src/main.js (the board, the rules library, the
 // page's code and their CSS) with esbuild, and copies index.html and the
 // WebAssembly engine, which stays out of the bundle (its loader is the Web

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the browser test and the page benchmark: Debian's chromium (or
 // $CHROMIUM, or the first chromium on PATH), headless, driven by
 // puppeteer-core, against the built page on a server of its own.

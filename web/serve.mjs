@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A static server for the built page, with nothing but node's own modules.
 //
 //   node web/serve.mjs [DIR] [--port N] [--host H]

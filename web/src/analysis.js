@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the engine's info lines for the analysis panel, and the game's
 // own rules the engine does not know: the clock's fallen flag.
 import { Chess } from 'chess.js';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine in its Web Worker, as the page sees it: lines in, lines out,
 // and searches in the order their "go" lines went out. UCI answers every
 // "go" with exactly one "bestmove", in order, so the oldest search still

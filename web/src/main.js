@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page: a game against the engine with a clock, or analysis of the
 // position shown. The page keeps the game's rules itself (chess.js): the
 // engine is only asked for moves and evaluations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page in a real browser (headless chromium through puppeteer-core):
 // loaded until the engine is ready, a whole game played by clicks on the
 // board at a short clock, analysis run and stopped, a search given up and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly engine under node against the native build: the same
 // bench signature, the same perft counts, the same search, and the command
 // loop's rules across threads ("isready" and "stop" during a search).
