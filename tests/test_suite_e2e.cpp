@@ -312,7 +312,7 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
             limits.explicit_limit = 1;
             char san[16];
             const std::atomic<int> never{0};
-            int pass = bk_solve(&board, &limits, &never, row.best, row.avoid, san);
+            int pass = bk_solve(&board, &limits, &never, row.best, row.avoid, san, nullptr);
             EXPECT_EQ(std::string(move), san) << s.file << " " << lines[i];
             EXPECT_EQ(std::string(verdict) == "PASS", pass == 1) << s.file << " " << lines[i];
             EXPECT_TRUE(std::string(verdict) == "PASS" || std::string(verdict) == "FAIL")
