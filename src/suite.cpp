@@ -373,10 +373,13 @@ std::string record_read(const std::string &line, Record *record) {
 }
 
 // A worker: takes the records in file order, one at a time, each searched
-// by a search of its own (own limits, timer and tables), until none is left
-// or Ctrl-C.
+// by a search of its own (own limits, timer and tables, each search finding
+// its tables as if zero-filled), until none is left or Ctrl-C.
 void *worker_main(void *arg) {
     Run *run = static_cast<Run *>(arg);
+    // Tables kept for all the worker's searches: fresh ones for each would
+    // cost every search the zeroing of 33 MiB inside its time.
+    table_thread_reserve();
     while (!interrupted.load()) {
         size_t i = run->next.fetch_add(1);
         if (i >= run->records.size()) break;
@@ -401,6 +404,7 @@ void *worker_main(void *arg) {
         r.state = state;
         run->changed.notify_all();
     }
+    table_thread_release();
     std::lock_guard<std::mutex> guard(run->mutex);
     run->working--;
     run->changed.notify_all();
