@@ -30,7 +30,7 @@ int main(int argc, char **argv) {
         limits.explicit_limit = 1;
         char san[16];
         const std::atomic<int> never{0};
-        int pass = bk_solve(&board, &limits, &never, TESTS[i].best, TESTS[i].avoid, san);
+        int pass = bk_solve(&board, &limits, &never, TESTS[i].best, TESTS[i].avoid, san, nullptr);
         bk_report(i + 1, pass, san, TESTS[i].best, TESTS[i].avoid, "");
     }
     return 0;

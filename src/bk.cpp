@@ -24,16 +24,17 @@ int bk_passes(const char *san, const char *best, const char *avoid) {
 }
 
 int bk_solve(Board *position, const SearchLimits *limits, const std::atomic<int> *stop,
-             const char *best, const char *avoid, char *san) {
+             const char *best, const char *avoid, char *san, SearchResult *result) {
     // No book: none of the built-in positions is in the book anyway, and
     // another suite's might be.
     SearchLimits quiet = *limits;
     quiet.uci = 0;
     quiet.use_book = 0;
-    SearchResult result;
-    search_run(&quiet, position, stop, &result);
+    SearchResult reached;
+    search_run(&quiet, position, stop, &reached);
     std::strcpy(san, "(none)");
-    if (move_is_legal(position, &result.move)) notate_move(position, &result.move, san);
+    if (move_is_legal(position, &reached.move)) notate_move(position, &reached.move, san);
+    if (result) *result = reached;
     return bk_passes(san, best, avoid);
 }
 
@@ -52,7 +53,7 @@ int bk_test(int index, const char *fen, const char *best, const char *avoid,
     SearchLimits limits{};
     limits.duration = 1.0;
     char san[16];
-    int pass = bk_solve(&test_board, &limits, stop, best, avoid, san);
+    int pass = bk_solve(&test_board, &limits, stop, best, avoid, san, nullptr);
     bk_report(index + 1, pass, san, best, avoid, "");
     return pass;
 }

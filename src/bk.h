@@ -6,6 +6,7 @@
 
 struct Board;
 struct SearchLimits;
+struct SearchResult;
 
 struct TestCase {
     const char *fen;   // first four FEN fields
@@ -25,9 +26,10 @@ int bk_passes(const char *san, const char *best, const char *avoid);
 // Searches `position` under `limits` (duration, depth_limit, node_limit,
 // explicit_limit; book and output off whatever they say), reading `stop`;
 // writes the chosen move's SAN into `san` (16 chars, "(none)" without a
-// move) and returns bk_passes of it.
+// move) and what the search reached into `result` (when not null); returns
+// bk_passes of the move.
 int bk_solve(Board *position, const SearchLimits *limits, const std::atomic<int> *stop,
-             const char *best, const char *avoid, char *san);
+             const char *best, const char *avoid, char *san, SearchResult *result);
 // Prints the report line of a row numbered `number` (counted from 1):
 // "%4d) %s: %8s [best am avoid]", then `tail` before the newline.
 void bk_report(int number, int pass, const char *san, const char *best, const char *avoid,

@@ -96,7 +96,7 @@ void cli_usage(FILE *out) {
         "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
         "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
         "  %s\n"
-        "                                  run an EPD test suite (1 second a record)\n"
+        "                                  run EPD test suites (1 second a record, a job a core)\n"
         "  tarvolin --help | --version     this text | the name and version\n",
         SUITE_USAGE);
 }

@@ -149,6 +149,7 @@ void deepen(Search *search, Board *board, int max_depth, double start) {
         } while (widened > 0);
         if (widened < 0) return;
         if (r == -INF) return;
+        search->depth = depth;
         double elapsed = now() - start;
         if (search->limits.uci) {
             // One locked write per line: the input reader may answer
@@ -421,6 +422,7 @@ void do_search(Search *search, Board *board) {
     const SearchLimits &limits = search->limits;
     Clock::time_point wall_start = Clock::now();
     search->nodes = 0;
+    search->depth = 0;
     if (limits.use_book && book_move(board, &search->move)) {
         pause_second(search, wall_start, wall_start);
         print_bestmove(&search->move);
@@ -467,6 +469,7 @@ void search_run(const SearchLimits *limits, Board *board, const std::atomic<int>
     do_search(search, board);
     result->move = search->move;
     result->nodes = search->nodes;
+    result->depth = search->depth;
     delete search;
 }
 

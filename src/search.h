@@ -29,6 +29,7 @@ struct SearchLimits {
 struct SearchResult {
     Move move;      // the chosen move; src == dst (0000) when there is no legal move
     uint64_t nodes; // moves and null moves made
+    int32_t depth;  // the last depth the deepening finished (0: none, as for a book move)
 };
 
 // A stop flag that is never raised: the default of a record's `stop`.
@@ -45,6 +46,7 @@ struct Search {
     std::atomic<int> halt;
     Move move;
     uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
+    int32_t depth;  // the last depth finished
     Table table;
     PawnTable pawn_table;
 };
@@ -55,7 +57,8 @@ int search_is_unlimited(const SearchLimits *limits);
 
 // Runs a whole search of `board` under `limits` (book, timer, info lines,
 // pauses, bestmove as the limits ask), reading `stop` (never writing it);
-// writes the chosen move and the node count into `result`. The board comes
+// writes the chosen move, the node count and the last depth finished into
+// `result`. The board comes
 // back unchanged. Example: limits {uci 1, use_book 0, duration 0, depth 4}
 // prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
 void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,

@@ -267,6 +267,16 @@ struct TableCache {
 };
 TableCache cache;
 
+// The pair a thread keeps for its own searches (table_thread_reserve), which
+// take it when the process's pair is held elsewhere: a worker running one
+// search after another beside others then allocates once, not per search.
+struct ThreadPair {
+    Table table;
+    PawnTable pawn_table;
+    int taken;
+};
+thread_local ThreadPair own{};
+
 #ifdef TARVOLIN_FUZZING
 constexpr int CACHE_BITS = 12; // fuzz builds only: small tables, cheap to set up
 #else
@@ -300,6 +310,12 @@ int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
             return 1;
         }
     }
+    if (own.table.entries && !own.taken) {
+        own.taken = 1;
+        *table = own.table;
+        *pawn_table = own.pawn_table;
+        return 1;
+    }
     int ok = 1;
     if (!table_alloc(table, CACHE_BITS)) {
         ok = 0;
@@ -328,6 +344,14 @@ void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *sp
             return;
         }
     }
+    if (own.taken && table->entries == own.table.entries) {
+        table_clear(table); // as the process's pair: found as if zero-filled next time
+        pawn_table_clear(pawn_table);
+        own = ThreadPair{*table, *pawn_table, 0};
+        *table = Table{};
+        *pawn_table = PawnTable{};
+        return;
+    }
     if (table->entries == &spare->entry)
         *table = Table{};
     else
@@ -336,4 +360,23 @@ void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *sp
         *pawn_table = PawnTable{};
     else
         pawn_table_free(pawn_table);
+}
+
+int table_thread_reserve() {
+    if (own.table.entries) return 1;
+    Table table{};
+    PawnTable pawn_table{};
+    if (!table_alloc(&table, CACHE_BITS)) return 0;
+    if (!pawn_table_alloc(&pawn_table, CACHE_BITS)) {
+        table_free(&table);
+        return 0;
+    }
+    own = ThreadPair{table, pawn_table, 0};
+    return 1;
+}
+
+void table_thread_release() {
+    table_free(&own.table);
+    pawn_table_free(&own.pawn_table);
+    own = ThreadPair{};
 }

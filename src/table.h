@@ -121,7 +121,8 @@ struct TableSpare {
 int table_cache_prepare();
 
 // Fills `table` and `pawn_table` for one search: the process's pair when no
-// other search holds it (found as if zero-filled), else tables of their own,
+// other search holds it (found as if zero-filled), else the calling thread's
+// kept pair (table_thread_reserve; found so too), else tables of their own,
 // else the one-slot tables in `spare`. Returns 1 when both have full size.
 int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare);
 
@@ -129,3 +130,13 @@ int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare);
 // constant time for the next search, other tables are released); both
 // tables are left null.
 void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare);
+
+// Gives the calling thread a full-size pair of its own, which its searches
+// take when the process's pair is held by another thread's search, each
+// finding it as if zero-filled; returns 1 when the thread has one (0: no
+// memory). For a thread that runs one search after another beside others.
+int table_thread_reserve();
+
+// Releases the calling thread's kept pair, if any; no search of the thread
+// may hold it.
+void table_thread_release();

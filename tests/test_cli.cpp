@@ -204,8 +204,8 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
         "  tarvolin                        the UCI engine on standard input and output\n"
         "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
         "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
-        "  tarvolin epd FILE [--time SECONDS | --depth N | --nodes N]\n"
-        "                                  run an EPD test suite (1 second a record)\n"
+        "  tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]\n"
+        "                                  run EPD test suites (1 second a record, a job a core)\n"
         "  tarvolin --help | --version     this text | the name and version\n";
     for (const char *flag : {"--help", "-h"}) {
         ProcessRun run = run_engine({flag});

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // `tarvolin epd`, run as the engine process: the report and summary of a
-// fixture suite, its errors, the running tally on a terminal, Ctrl-C, and
-// the four published suites against the built-in table.
+// fixture suite, its errors, the running tally on a terminal, Ctrl-C, the
+// four published suites against the built-in table, several jobs against
+// one, several files in one run, and the JSON report.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,16 @@ std::string without_time(const std::string &out) {
                 time.find('.') == time.size() - 5)
         << time;
     return out.substr(0, at);
+}
+
+// Replaces every "Time: <seconds> s" line by "Time: -", checking its form.
+std::string times_blanked(const std::string &out) {
+    std::string blanked;
+    for (const std::string &line : split_lines(out))
+        blanked +=
+            (line.compare(0, 6, "Time: ") == 0 ? without_time(line + "\n") + "Time: -" : line) +
+            "\n";
+    return blanked;
 }
 
 ProcessRun run_epd(const std::vector<std::string> &args) {
@@ -144,7 +155,8 @@ TEST(EpdMode, UnreadableRecords) {
 }
 
 TEST(EpdMode, ArgumentAndFileErrors) {
-    const std::string usage = "tarvolin epd FILE [--time SECONDS | --depth N | --nodes N]";
+    const std::string usage =
+        "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]";
     char dir[] = "/tmp/tarvolin_suite_dir_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     struct Case {
@@ -155,7 +167,6 @@ TEST(EpdMode, ArgumentAndFileErrors) {
     const Case cases[] = {
         {{}, 2, "usage: " + usage + "\n"},
         {{"--depth", "3"}, 2, "usage: " + usage + "\n"},
-        {{FIXTURE, FIXTURE}, 2, "tarvolin: one file only; usage: " + usage + "\n"},
         {{FIXTURE, "--deep", "3"}, 2, "tarvolin: unknown option --deep; usage: " + usage + "\n"},
         {{FIXTURE, "--depth"}, 2, "tarvolin: --depth needs a value; usage: " + usage + "\n"},
         {{FIXTURE, "--depth", "3", "--nodes", "9"},
@@ -171,6 +182,13 @@ TEST(EpdMode, ArgumentAndFileErrors) {
         {{FIXTURE, "--time", "0"}, 2, "tarvolin: invalid time: 0\n"},
         {{FIXTURE, "--time", "nan"}, 2, "tarvolin: invalid time: nan\n"},
         {{FIXTURE, "--time", ""}, 2, "tarvolin: invalid time: \n"},
+        {{FIXTURE, "--jobs", "0"}, 2, "tarvolin: invalid job count: 0\n"},
+        {{FIXTURE, "--jobs", "x"}, 2, "tarvolin: invalid job count: x\n"},
+        {{FIXTURE, "--jobs", "1025"}, 2, "tarvolin: invalid job count: 1025\n"},
+        {{FIXTURE, "--jobs"}, 2, "tarvolin: --jobs needs a value; usage: " + usage + "\n"},
+        {{FIXTURE, "--jobs", "2", "--jobs", "3"}, 2, "tarvolin: give --jobs once\n"},
+        // A bad argument after the files: nothing is read or run.
+        {{FIXTURE, "/nonexistent/suite.epd", "--jobs", "0"}, 2, "tarvolin: invalid job count: 0\n"},
         {{"/nonexistent/suite.epd"},
          1,
          "tarvolin: cannot read /nonexistent/suite.epd: No such file or directory\n"},
@@ -312,11 +330,122 @@ TEST(EpdMode, PublishedSuitesAgreeWithTheBuiltInTable) {
             limits.explicit_limit = 1;
             char san[16];
             const std::atomic<int> never{0};
-            int pass = bk_solve(&board, &limits, &never, row.best, row.avoid, san);
+            int pass = bk_solve(&board, &limits, &never, row.best, row.avoid, san, nullptr);
             EXPECT_EQ(std::string(move), san) << s.file << " " << lines[i];
             EXPECT_EQ(std::string(verdict) == "PASS", pass == 1) << s.file << " " << lines[i];
             EXPECT_TRUE(std::string(verdict) == "PASS" || std::string(verdict) == "FAIL")
                 << lines[i];
         }
     }
+}
+
+// Several jobs search records at once, each search with its own limits,
+// timer and tables: at a fixed depth or node count the report is the one a
+// single job gives, line for line, and so is what each search reached.
+TEST(EpdMode, SeveralJobsGiveTheVerdictsOfOne) {
+    const std::string bk = SUITES + "/bk.epd", kaufman = SUITES + "/kaufman.epd";
+    const std::vector<std::vector<std::string>> limits = {{"--depth", "7"}, {"--nodes", "200000"}};
+    for (const std::vector<std::string> &limit : limits) {
+        std::vector<std::string> one = {bk, kaufman, limit[0], limit[1], "--jobs", "1"};
+        std::vector<std::string> four = one;
+        four.back() = "4";
+        ProcessRun a = run_epd(one), b = run_epd(four);
+        EXPECT_EQ(a.status, 0) << limit[0];
+        EXPECT_EQ(b.status, 0) << limit[0];
+        EXPECT_EQ(a.err + b.err, "") << limit[0];
+        int reports = 0;
+        for (const std::string &line : split_lines(a.out))
+            reports += line.find(") PASS: ") == 4 || line.find(") FAIL: ") == 4;
+        EXPECT_EQ(reports, 24 + 25) << a.out;
+        EXPECT_EQ(times_blanked(b.out), times_blanked(a.out)) << limit[0];
+    }
+    // The depth and node count of each search, which the text leaves out.
+    auto no_times = [](std::string json) {
+        for (size_t at = 0; (at = json.find("\"time\":", at)) != std::string::npos;) {
+            at += 7;
+            size_t end = json.find_first_not_of("0123456789.", at);
+            json.replace(at, end - at, "-");
+        }
+        return json;
+    };
+    ProcessRun a = run_epd({bk, kaufman, "--depth", "7", "--json", "--jobs", "1"});
+    ProcessRun b = run_epd({bk, kaufman, "--depth", "7", "--json", "--jobs", "4"});
+    EXPECT_EQ(split_lines(a.out).size(), 24u + 25 + 3); // the records, two files, the run
+    EXPECT_EQ(no_times(b.out), no_times(a.out));
+}
+
+// Several files in one run: a section and a summary per file, then one of
+// all; a file that cannot be read is named on standard error while the
+// others run, and the status tells of it.
+TEST(EpdMode, SeveralFilesOneUnreadable) {
+    ScratchFile second("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Kf1; id \"MATE.9\";\n"
+                       "7k/P5pp/8/8/8/8/8/4K3 w - - bm a8=Q#; id \"PROMO.1\";\n");
+    ProcessRun run =
+        run_epd({FIXTURE, "/nonexistent/suite.epd", second.path, "--depth", "2", "--jobs", "3"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvolin: cannot read /nonexistent/suite.epd: No such file or directory\n" +
+                           fixture_errors(FIXTURE));
+    const std::string expected = "File: " + FIXTURE + "\n" + FIXTURE_REPORT + "Time: -\n" +
+                                 "\nFile: " + second.path +
+                                 "\n"
+                                 "   1) FAIL:     Ra8# [ Kf1 ] MATE.9\n"
+                                 "   2) PASS:    a8=Q# [ a8=Q# ] PROMO.1\n"
+                                 "\n"
+                                 "Records: 2, passed: 1, failed: 1, unreadable: 0\n"
+                                 "  MATE: 0 of 1 passed\n"
+                                 "  PROMO: 1 of 1 passed\n"
+                                 "Time: -\n"
+                                 "\n"
+                                 "Files: 3, unreadable: 1\n"
+                                 "Records: 13, passed: 8, failed: 3, unreadable: 2\n"
+                                 "  MATE: 2 of 4 passed\n"
+                                 "  AVOID: 1 of 2 passed\n"
+                                 "  ODD: 3 of 3 passed\n"
+                                 "  PROMO: 1 of 1 passed\n"
+                                 "Time: -\n";
+    EXPECT_EQ(times_blanked(run.out), expected);
+}
+
+// --json: one object a record in place of its report line, with what the
+// search reached, and the summary as the last object; every line parses,
+// and ids read back as written: a quote, a backslash, a tab, a control
+// character and UTF-8 as they are, a Latin-1 byte (no UTF-8) as U+FFFD.
+TEST(EpdMode, JsonReport) {
+    ScratchFile file(
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; am Kf1; id a\"b\\c;\n"
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 bm Kf1; id \"T\t\x01 caf\xc3\xa9 \xe9.1\";\n"
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - am Ra8;\n"
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Rb8;\n");
+    ProcessRun run = run_epd({file.path, "--depth", "2", "--json"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "tarvolin: " + file.path + ":4: bm: Rb8 matches no legal move\n");
+    ScratchFile out(run.out);
+    // Each line on its own through Python's strict reader; then the fields.
+    const char *const check = R"(
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    o = json.loads(line)
+    assert isinstance(o, dict) and line.endswith("}\n")
+    if o["type"] == "record":
+        assert sorted(o) == ["chosen", "depth", "expected", "fen", "file", "id", "line",
+                             "nodes", "number", "pass", "time", "type"], sorted(o)
+        assert o["file"] == sys.argv[2] and o["depth"] == 2 and o["nodes"] > 0
+        assert isinstance(o["time"], float) and o["time"] >= 0
+        print(o["line"], o["number"], ascii(o["id"]), o["fen"], o["expected"]["bm"],
+              o["expected"]["am"], o["chosen"], o["pass"])
+    else:
+        g = [(ascii(x["name"]), x["passed"], x["run"]) for x in o["groups"]]
+        print(o["type"], o["files"], o["unreadable_files"], o["total"], o["records"],
+              o["passed"], o["failed"], o["unreadable"], o["interrupted"], g,
+              isinstance(o["time"], float))
+)";
+    ProcessRun parsed = process_run("/usr/bin/python3", {"-c", check, out.path, file.path});
+    EXPECT_EQ(parsed.status, 0) << parsed.err << run.out;
+    EXPECT_EQ(
+        parsed.out,
+        "1 1 'a\"b\\\\c' 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - ['Ra8#'] ['Kf1'] Ra8# True\n"
+        "2 2 'T\\t\\x01 caf\\xe9 \\ufffd.1' 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1 ['Kf1'] [] "
+        "Ra8# False\n"
+        "3 3 '' 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - [] ['Ra8#'] Ra8# False\n"
+        "summary 1 0 4 4 1 2 1 False [(\"'T\\\\t\\\\x01 caf\\\\xe9 \\\\ufffd'\", 0, 1)] True\n");
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "table.h"
 #include "test_support.h"
 
@@ -286,4 +288,42 @@ TEST(Table, FullSizeTablesAreZeroFilled) {
     table_free(&t);
     pawn_table_free(&p);
     EXPECT_EQ(t.entries, nullptr);
+}
+
+// A thread's kept pair serves each of its searches while the process's pair
+// is held elsewhere: the same memory every time, found empty every time, and
+// never handed to a search on another thread.
+TEST(Table, KeptPairServesOnlyItsThread) {
+    Table held{}, mine{};
+    PawnTable held_pawns{}, mine_pawns{};
+    TableSpare spare{};
+    ASSERT_EQ(table_cache_open(&held, &held_pawns, &spare), 1);
+    ASSERT_EQ(table_thread_reserve(), 1);
+    const Entry *kept = nullptr;
+    for (int search = 0; search < 2; search++) {
+        ASSERT_EQ(table_cache_open(&mine, &mine_pawns, &spare), 1);
+        EXPECT_NE(mine.entries, held.entries);
+        if (search == 0) kept = mine.entries;
+        EXPECT_EQ(mine.entries, kept) << "a fresh pair instead of the kept one";
+        int score = 0, value = 0;
+        EXPECT_EQ(table_get(&mine, K, 0, -INT32_MAX, INT32_MAX, &score), 0) << search;
+        EXPECT_EQ(pawn_table_get(&mine_pawns, K, &value), 0) << search;
+        table_set(&mine, K, 5, 42, TABLE_EXACT);
+        pawn_table_set(&mine_pawns, K, 7);
+        table_cache_close(&mine, &mine_pawns, &spare);
+        EXPECT_EQ(mine.entries, nullptr);
+    }
+    const Entry *other_thread = nullptr;
+    std::thread other([&] {
+        Table t{};
+        PawnTable p{};
+        TableSpare s{};
+        table_cache_open(&t, &p, &s);
+        other_thread = t.entries;
+        table_cache_close(&t, &p, &s);
+    });
+    other.join();
+    EXPECT_NE(other_thread, kept);
+    table_thread_release();
+    table_cache_close(&held, &held_pawns, &spare);
 }
