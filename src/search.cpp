@@ -94,11 +94,9 @@ void timer_retire(pthread_t thread) {
 // it only when the tag matches) and its pawn slot. The probes are random
 // reads into large tables, and the work before them runs meanwhile.
 inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn, bool slot) {
-    uint64_t i = hash & static_cast<uint64_t>(search->table.mask);
-    __builtin_prefetch(&search->table.tags[i]);
-    if (slot) __builtin_prefetch(&search->table.entries[i]);
-    __builtin_prefetch(
-        &search->pawn_table.entries[pawn & static_cast<uint64_t>(search->pawn_table.mask)]);
+    __builtin_prefetch(table_tag_address(&search->table, hash));
+    if (slot) __builtin_prefetch(table_slot_address(&search->table, hash));
+    __builtin_prefetch(pawn_table_slot_address(&search->pawn_table, pawn));
 }
 
 inline void prefetch_slots(const Search *search, const Board *board) {
@@ -451,9 +449,7 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
         // Nothing is stored between the probe and the store below: the
         // quiescence search takes the probe's move, and the slot is loaded
         // for the store while it runs.
-        if (depth == 0)
-            __builtin_prefetch(
-                &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)]);
+        if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
         score = quiesce_legal(search, board, alpha, beta, &known);
         table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
         return score;
