@@ -183,11 +183,20 @@ constexpr int64_t TAKEN = INT64_MIN;
 // a cut-off spares ordering the rest. Keys stay where order_keys put them,
 // so a key's own index bits tell its place, and the search for the largest
 // is a branch-free maximum over the whole list.
-inline Move pick(int64_t *keys, int count) {
+inline int64_t pick_key(int64_t *keys, int count) {
     int64_t best = keys[0];
     for (int j = 1; j < count; j++) best = std::max(best, keys[j]);
     keys[255 - (best >> 24 & 255)] = TAKEN;
-    return unpack(static_cast<uint64_t>(best));
+    return best;
+}
+
+inline Move pick(int64_t *keys, int count) {
+    return unpack(static_cast<uint64_t>(pick_key(keys, count)));
+}
+
+// The ordering score in a key of order_keys (with the table move's bonus).
+inline int key_score(int64_t key) {
+    return static_cast<int>(key >> 32);
 }
 
 // Fills the tables of `search` with zero-filled slots. When the memory is
@@ -375,10 +384,18 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     // matches, so the children's tags are what to load.
     for (int i = 0; i < n; i++) prefetch_quiesce_child(search, board, moves[i]);
     int64_t keys[MAX_MOVES];
-    if (n > 1) order_keys(known ? *known : table_move(search, board), board, moves, n, keys);
+    TableMove t{0, Move{0, 0, 0}};
+    if (n > 1) {
+        t = known ? *known : table_move(search, board);
+        order_keys(t, board, moves, n, keys);
+    }
+    // No capture lands on the en-passant square unless a piece stands there
+    // (made-up positions only): then child_stands_pat gives no early answer.
+    const bool ep_taken = (board->ep & board->all) != 0;
     Undo undo;
     for (int i = 0; i < n; i++) {
-        Move move = n > 1 ? pick(keys, n) : moves[0];
+        const int64_t key = n > 1 ? pick_key(keys, n) : 0;
+        Move move = n > 1 ? unpack(static_cast<uint64_t>(key)) : moves[0];
         search->nodes++;
         // An empty window (alpha == beta, which callers may pass) ends the
         // loop at the first legal child: nothing is skipped there.
@@ -392,6 +409,22 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
             undo_move(board, &move, &undo);
             CHECK(skipped <= alpha && search->nodes == before);
 #endif
+            // The captures still to come score no more than this one (the
+            // table's move, with its bonus, comes first). When even the
+            // largest pawn term the opponent's pawns allow (`high`, which
+            // only falls as a capture takes a pawn) leaves this one at or
+            // below alpha, each of them stands pat as well: they are counted
+            // and the node returns alpha, as the loop would.
+            const bool table_move_here =
+                t.found && move.src == t.move.src && move.dst == t.move.dst;
+            if (n > 1 && !ep_taken && !table_move_here && high + key_score(key) <= alpha) {
+#ifdef TARVOLIN_CHECKS
+                for (int j = i + 1; j < n; j++)
+                    CHECK(child_stands_pat(board, pick(keys, n), rest, own, theirs, alpha));
+#endif
+                search->nodes += static_cast<uint64_t>(n - 1 - i);
+                return alpha;
+            }
             continue;
         }
         do_move(board, &move, &undo);
