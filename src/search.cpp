@@ -504,8 +504,9 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     if (table_probe(&search->table, board->hash, depth, alpha, beta, &score, &known)) return score;
     if (depth <= 0) {
         // Nothing is stored between the probe and the store below: the
-        // quiescence search takes the probe's move, and the slot is loaded
-        // for the store while it runs.
+        // quiescence search takes the probe's move, and the slot the store
+        // writes (deciding from the tag alone unless the slot is deep) is
+        // loaded while it runs.
         if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
         score = quiesce_legal(search, board, alpha, beta, &known);
         table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
