@@ -35,38 +35,60 @@ inline int stopped(Search *search) {
            search->stop->load(std::memory_order_relaxed);
 }
 
-// Starts loading what a node with keys `hash` and `pawn` will read: the
-// tag of its transposition slot, the slot itself when `slot` is set (a node
-// of alpha_beta at depth 0 or more stores into it; a quiescence node reads
-// it only when the tag matches) and its pawn slot. The probes are random
-// reads into large tables, and the work before them runs meanwhile.
-inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn, bool slot) {
-    uint64_t i = hash & static_cast<uint64_t>(search->table.mask);
-    __builtin_prefetch(&search->table.tags[i]);
-    if (slot) __builtin_prefetch(&search->table.entries[i]);
-    __builtin_prefetch(
-        &search->pawn_table.entries[pawn & static_cast<uint64_t>(search->pawn_table.mask)]);
+// Starts loading what a node of alpha_beta at `depth` with keys `hash` and
+// `pawn` will read: the tag of its transposition slot; the slot itself from
+// depth 0 on (SLOT_FROM), which a probe reads when the tag matches and a
+// store when the slot is deep; and its pawn slot at depth 0 or below, where
+// the node's own quiescence search reads it (a deeper node reads none). The
+// probes are random reads into large tables, and the work before them runs
+// meanwhile.
+//
+// The helpers are forced inline: as functions of their own the compiler's
+// interprocedural analysis takes them for free of side effects (a prefetch
+// writes nothing) and drops their calls, so that most prefetches never reach
+// the program.
+constexpr int SLOT_FROM = 0;
+[[gnu::always_inline]] inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn,
+                                                 int depth) {
+    __builtin_prefetch(table_tag_address(&search->table, hash));
+    if (depth >= SLOT_FROM) __builtin_prefetch(table_slot_address(&search->table, hash));
+    if (depth <= 0) __builtin_prefetch(pawn_table_slot_address(&search->pawn_table, pawn));
 }
 
-inline void prefetch_slots(const Search *search, const Board *board) {
-    prefetch_keys(search, board->hash, board->pawn_hash, true);
+// As prefetch_keys for the position of `board`.
+[[gnu::always_inline]] inline void prefetch_slots(const Search *search, const Board *board,
+                                                  int depth) {
+    prefetch_keys(search, board->hash, board->pawn_hash, depth);
 }
 
-// As prefetch_slots for the position after a null move from `board`.
-inline void prefetch_null_child(const Search *search, const Board *board, bool slot) {
+// As prefetch_keys for the position after a null move from `board`.
+[[gnu::always_inline]] inline void prefetch_null_child(const Search *search, const Board *board,
+                                                       int depth) {
     // A null move changes the side and clears the en-passant square.
     uint64_t state = HASH_COLOR ^ board_ep_key(board);
-    prefetch_keys(search, board->hash ^ state, board->pawn_hash ^ state, slot);
+    prefetch_keys(search, board->hash ^ state, board->pawn_hash ^ state, depth);
 }
 
-// Starts loading the slots of the position after `move`, with its keys as
+// As prefetch_keys for the position after `move`, with its keys as
 // move_child_keys guesses them (a wrong guess only makes the prefetch miss).
 // Called for the later moves of a list while earlier ones are searched, so
 // several slow reads are under way at once.
-inline void prefetch_child(const Search *search, const Board *board, const Move &move, bool slot) {
+[[gnu::always_inline]] inline void prefetch_child(const Search *search, const Board *board,
+                                                  const Move &move, int depth) {
     uint64_t hash, pawn_hash;
     move_child_keys(board, &move, &hash, &pawn_hash);
-    prefetch_keys(search, hash, pawn_hash, slot);
+    prefetch_keys(search, hash, pawn_hash, depth);
+}
+
+// Starts loading the tag a quiescence child after `move` reads for its move
+// probe. Its pawn slot is left alone: most children stop at the stand-pat
+// test before they read it, and loading it for every capture costs more
+// than it spares.
+[[gnu::always_inline]] inline void prefetch_quiesce_child(const Search *search, const Board *board,
+                                                          const Move &move) {
+    uint64_t hash, pawn_hash;
+    move_child_keys(board, &move, &hash, &pawn_hash);
+    __builtin_prefetch(table_tag_address(&search->table, hash));
 }
 
 // Packs a move into 24 bits and back, for the ordering keys below.
@@ -108,11 +130,20 @@ constexpr int64_t TAKEN = INT64_MIN;
 // a cut-off spares ordering the rest. Keys stay where order_keys put them,
 // so a key's own index bits tell its place, and the search for the largest
 // is a branch-free maximum over the whole list.
-inline Move pick(int64_t *keys, int count) {
+inline int64_t pick_key(int64_t *keys, int count) {
     int64_t best = keys[0];
     for (int j = 1; j < count; j++) best = std::max(best, keys[j]);
     keys[255 - (best >> 24 & 255)] = TAKEN;
-    return unpack(static_cast<uint64_t>(best));
+    return best;
+}
+
+inline Move pick(int64_t *keys, int count) {
+    return unpack(static_cast<uint64_t>(pick_key(keys, count)));
+}
+
+// The ordering score in a key of order_keys (with the table move's bonus).
+inline int key_score(int64_t key) {
+    return static_cast<int>(key >> 32);
 }
 
 // Writes the first legal move of the sorted root list into `move`; returns 0
@@ -219,13 +250,21 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     Move moves[MAX_MOVES];
     int n = gen_attacks(board, moves);
     // Quiescence nodes store nothing: their slots matter only when the tag
-    // matches, so the children's tags and pawn slots are what to load.
-    for (int i = 0; i < n; i++) prefetch_child(search, board, moves[i], false);
+    // matches, so the children's tags are what to load.
+    for (int i = 0; i < n; i++) prefetch_quiesce_child(search, board, moves[i]);
     int64_t keys[MAX_MOVES];
-    if (n > 1) order_keys(known ? *known : table_move(search, board), board, moves, n, keys);
+    TableMove t{0, Move{0, 0, 0}};
+    if (n > 1) {
+        t = known ? *known : table_move(search, board);
+        order_keys(t, board, moves, n, keys);
+    }
+    // No capture lands on the en-passant square unless a piece stands there
+    // (made-up positions only): then child_stands_pat gives no early answer.
+    const bool ep_taken = (board->ep & board->all) != 0;
     Undo undo;
     for (int i = 0; i < n; i++) {
-        Move move = n > 1 ? pick(keys, n) : moves[0];
+        const int64_t key = n > 1 ? pick_key(keys, n) : 0;
+        Move move = n > 1 ? unpack(static_cast<uint64_t>(key)) : moves[0];
         search->nodes++;
         // An empty window (alpha == beta, which callers may pass) ends the
         // loop at the first legal child: nothing is skipped there.
@@ -239,6 +278,22 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
             undo_move(board, &move, &undo);
             CHECK(skipped <= alpha && search->nodes == before);
 #endif
+            // The captures still to come score no more than this one (the
+            // table's move, with its bonus, comes first). When even the
+            // largest pawn term the opponent's pawns allow (`high`, which
+            // only falls as a capture takes a pawn) leaves this one at or
+            // below alpha, each of them stands pat as well: they are counted
+            // and the node returns alpha, as the loop would.
+            const bool table_move_here =
+                t.found && move.src == t.move.src && move.dst == t.move.dst;
+            if (n > 1 && !ep_taken && !table_move_here && high + key_score(key) <= alpha) {
+#ifdef TARVOLIN_CHECKS
+                for (int j = i + 1; j < n; j++)
+                    CHECK(child_stands_pat(board, pick(keys, n), rest, own, theirs, alpha));
+#endif
+                search->nodes += static_cast<uint64_t>(n - 1 - i);
+                return alpha;
+            }
             continue;
         }
         do_move(board, &move, &undo);
@@ -297,17 +352,16 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     if (is_illegal(board)) return INF;
     // The null move's child comes first; its reads go alongside this probe.
     // It stores into its slot only from depth 0, that is from depth 3 here.
-    if (depth > 0) prefetch_null_child(search, board, depth >= 3);
+    if (depth > 0) prefetch_null_child(search, board, depth - 3);
     int score;
     TableMove known;
     if (table_probe(&search->table, board->hash, depth, alpha, beta, &score, &known)) return score;
     if (depth <= 0) {
         // Nothing is stored between the probe and the store below: the
-        // quiescence search takes the probe's move, and the slot is loaded
-        // for the store while it runs.
-        if (depth == 0)
-            __builtin_prefetch(
-                &search->table.entries[board->hash & static_cast<uint64_t>(search->table.mask)]);
+        // quiescence search takes the probe's move, and the slot the store
+        // writes (deciding from the tag alone unless the slot is deep) is
+        // loaded while it runs.
+        if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
         score = quiesce_legal(search, board, alpha, beta, &known);
         table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
         return score;
@@ -337,17 +391,17 @@ int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int 
     int legal = 0;
     uint8_t flag = TABLE_ALPHA;
     Move next = n > 1 ? pick(keys, n) : moves[0];
-    if (n > 0) prefetch_child(search, board, next, true);
+    if (n > 0) prefetch_child(search, board, next, depth - 1);
     for (int i = 0; i < n; i++) {
         Move move = next;
         if (i + 1 < n) {
             // The next move in order is known already: start its reads now.
             next = pick(keys, n);
-            prefetch_child(search, board, next, true);
+            prefetch_child(search, board, next, depth - 1);
         }
         search->nodes++;
         do_move(board, &move, &undo);
-        prefetch_slots(search, board);
+        prefetch_slots(search, board, depth - 1);
         score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
         if (stopped(search)) return 0;
@@ -378,7 +432,7 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
     for (int i = 0; i < n; i++) {
         search->nodes++;
         do_move(board, &moves[i], &undo);
-        prefetch_slots(search, board);
+        prefetch_slots(search, board, depth - 1);
         int score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &moves[i], &undo);
         if (stopped(search)) return 0;

@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <string>
 #include <thread>
 
 #include "table.h"
 #include "test_support.h"
 
 namespace {
-struct TableTest : ::testing::Test {
+// Every rule holds alike for the small tables' whole-key slots (the tests'
+// 2^10, the fuzz builds' 2^12) and the compact ones of 2^20 slots.
+struct TableTest : ::testing::TestWithParam<int> {
     Table table{};
     PawnTable pawns{};
     void SetUp() override {
-        ASSERT_EQ(table_alloc(&table, 10), 1);
-        ASSERT_EQ(pawn_table_alloc(&pawns, 10), 1);
+        ASSERT_EQ(table_alloc(&table, GetParam()), 1);
+        ASSERT_EQ(pawn_table_alloc(&pawns, GetParam()), 1);
     }
     void TearDown() override {
         table_free(&table);
@@ -21,12 +25,12 @@ struct TableTest : ::testing::Test {
 };
 
 const uint64_t K = 0x123456789abcd005ULL;
-const uint64_t OTHER = 0x0fedcba987654005ULL; // the same slot as K
+const uint64_t OTHER = 0x0fedcba99abcd005ULL; // the same slot as K in every size tested
 } // namespace
 
-TEST_F(TableTest, FreshTableAnswersNothing) {
-    EXPECT_EQ(table.size, 1024);
-    EXPECT_EQ(table.mask, 1023);
+TEST_P(TableTest, FreshTableAnswersNothing) {
+    EXPECT_EQ(table.size, 1 << GetParam());
+    EXPECT_EQ(table.mask, (1 << GetParam()) - 1);
     int score = 7;
     for (uint64_t key : {uint64_t{0}, K, OTHER}) {
         EXPECT_EQ(table_get(&table, key, 0, -INT32_MAX, INT32_MAX, &score), 0);
@@ -44,7 +48,7 @@ TEST_F(TableTest, FreshTableAnswersNothing) {
     EXPECT_EQ(value, 9);
 }
 
-TEST_F(TableTest, ProbeRulesByBound) {
+TEST_P(TableTest, ProbeRulesByBound) {
     struct Probe {
         int depth, alpha, beta, hit;
     };
@@ -71,11 +75,11 @@ TEST_F(TableTest, ProbeRulesByBound) {
         EXPECT_EQ(table_get(&table, OTHER, 0, -1000, 1000, &score), 0) << "another key";
         // The next case writes the same slot at a lower depth: start afresh.
         table_free(&table);
-        ASSERT_EQ(table_alloc(&table, 10), 1);
+        ASSERT_EQ(table_alloc(&table, GetParam()), 1);
     }
 }
 
-TEST_F(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
+TEST_P(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
     Move m{12, 28, 0};
     table_set(&table, K, 3, 55, TABLE_EXACT);
     table_set_move(&table, K, 3, &m);
@@ -96,7 +100,7 @@ TEST_F(TableTest, MoveStoreClearsTheBoundAndKeepsTheScore) {
     EXPECT_EQ(t.dst, 28);
 }
 
-TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
+TEST_P(TableTest, ReplacementPrefersDepthThenTheNewer) {
     Move m{1, 18, 0}, n{6, 21, 0};
     table_set(&table, K, 3, 40, TABLE_EXACT);
     table_set_move(&table, K, 3, &m);
@@ -128,7 +132,7 @@ TEST_F(TableTest, ReplacementPrefersDepthThenTheNewer) {
     EXPECT_EQ(table_slot(&table, K).score, -5);
 }
 
-TEST_F(TableTest, ProbeAnswersAsGetAndGetMove) {
+TEST_P(TableTest, ProbeAnswersAsGetAndGetMove) {
     // One read answers both questions as the two separate calls would, in
     // every state a slot can be in.
     Move m{12, 28, 0};
@@ -169,7 +173,7 @@ TEST_F(TableTest, ProbeAnswersAsGetAndGetMove) {
     check("cleared");
 }
 
-TEST_F(TableTest, ProbesCompareTheWholeKey) {
+TEST_P(TableTest, ProbesCompareTheWholeKey) {
     // Keys in one slot with the same top byte (the slot's tag): only the
     // whole key decides.
     const uint64_t twin = K ^ (1ULL << 40);
@@ -187,7 +191,7 @@ TEST_F(TableTest, ProbesCompareTheWholeKey) {
     EXPECT_EQ(score, 40);
 }
 
-TEST_F(TableTest, KeyZeroFindsAClearedSlotWhateverWroteIt) {
+TEST_P(TableTest, KeyZeroFindsAClearedSlotWhateverWroteIt) {
     // The slot of the key 0 last held a key with a non-zero top byte; once
     // cleared it reads as empty, key 0 with the move a1a1, as a fresh one.
     const uint64_t zero_slot = 0xab00000000000000ULL;
@@ -203,7 +207,7 @@ TEST_F(TableTest, KeyZeroFindsAClearedSlotWhateverWroteIt) {
     EXPECT_EQ(probe.found, 1);
 }
 
-TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
+TEST_P(TableTest, PawnCacheAlwaysOverwrites) {
     int value = 0;
     pawn_table_set(&pawns, K, -50);
     EXPECT_EQ(pawn_table_get(&pawns, K, &value), 1);
@@ -214,7 +218,7 @@ TEST_F(TableTest, PawnCacheAlwaysOverwrites) {
     EXPECT_EQ(value, 100);
 }
 
-TEST_F(TableTest, ClearedTablesAnswerAsFreshOnes) {
+TEST_P(TableTest, ClearedTablesAnswerAsFreshOnes) {
     // After one clear, and after 128 or 256 (the transposition table's
     // generation counter wraps at 128, the pawn cache's at 256), the slots
     // written before answer as never written: no score, no move, and a new
@@ -272,6 +276,124 @@ TEST(Table, RefusedSizesLeaveAnEmptyTable) {
     pawn_table_free(&p);
 }
 
+TEST_P(TableTest, HorizonStoresAndDeepSlots) {
+    // A store at depth 0 into a slot of another key: refused by a deeper
+    // slot, taken over from one of depth 0 (keeping its move), and a later
+    // deeper store of either key wins.
+    Move m{12, 28, 0}, t{};
+    int score = 0;
+    table_set_move(&table, K, 1, &m);
+    table_set(&table, K, 1, 40, TABLE_EXACT);
+    table_set(&table, OTHER, 0, -3, TABLE_EXACT);
+    EXPECT_EQ(table_get(&table, OTHER, 0, -100, 100, &score), 0);
+    EXPECT_EQ(table_get(&table, K, 1, -100, 100, &score), 1);
+    EXPECT_EQ(score, 40);
+    table_free(&table);
+    ASSERT_EQ(table_alloc(&table, GetParam()), 1);
+    table_set_move(&table, K, 0, &m);
+    table_set(&table, OTHER, 0, -3, TABLE_EXACT);
+    EXPECT_EQ(table_get(&table, OTHER, 0, -100, 100, &score), 1);
+    EXPECT_EQ(score, -3);
+    ASSERT_EQ(table_get_move(&table, OTHER, &t), 1);
+    EXPECT_EQ(move_text(t), "e2e4");
+    EXPECT_EQ(table_get_move(&table, K, &t), 0);
+    table_set(&table, K, 2, 7, TABLE_BETA);
+    table_set(&table, OTHER, 0, 9, TABLE_EXACT); // refused: depth 2 is there
+    EXPECT_EQ(table_get(&table, K, 2, -100, 7, &score), 1);
+    EXPECT_EQ(score, 7);
+    EXPECT_EQ(table_slot(&table, K).depth, 2);
+}
+
+TEST_P(TableTest, FieldsKeepTheirWholeRange) {
+    // Scores as far out as the search can store (aspiration bounds past
+    // +-INF, up to 11 * INF) and beyond, every square and promotion, the
+    // deepest search, the pawn term's range and the cache's limits.
+    const int32_t scores[] = {INT32_MIN, -11000001, -1000000, -1, 0, 1, 99999, 11000001, INT32_MAX};
+    for (int32_t v : scores) {
+        table_set(&table, K, 99, v, TABLE_EXACT);
+        int score = 0;
+        ASSERT_EQ(table_get(&table, K, 99, 0, 0, &score), 1) << v;
+        EXPECT_EQ(score, v);
+        EXPECT_EQ(table_slot(&table, K).score, v);
+    }
+    const Move moves[] = {{0, 0, 0}, {63, 62, 0}, {52, 60, KNIGHT}, {11, 2, QUEEN}, {8, 63, ROOK}};
+    for (const Move &m : moves) {
+        table_set_move(&table, K, 99, &m);
+        Move t{9, 9, 9};
+        ASSERT_EQ(table_get_move(&table, K, &t), 1);
+        EXPECT_EQ(t.src, m.src);
+        EXPECT_EQ(t.dst, m.dst);
+        EXPECT_EQ(t.promotion, m.promotion);
+        TableSlot e = table_slot(&table, K);
+        EXPECT_EQ(e.key, K);
+        EXPECT_EQ(e.depth, 99);
+        EXPECT_EQ(e.score, INT32_MAX); // the last score store's, kept
+    }
+    for (int v : {-800, -50, 0, 100, 800, PAWN_VALUE_MIN, PAWN_VALUE_MAX}) {
+        pawn_table_set(&pawns, K, v);
+        int value = 1;
+        ASSERT_EQ(pawn_table_get(&pawns, K, &value), 1);
+        EXPECT_EQ(value, v);
+    }
+}
+
+// Why a compact slot cannot answer for another key (table.h): a probe
+// compares the key bits the slot's index does not give, bits 20 to 63 of a
+// 2^20 table, in the slot (20-57) and its tag (58-63); the pawn cache keeps
+// bits 20-63 in its word. A key that differs from the stored one in any bit
+// at or above the index bits falls in the same slot and must miss; one that
+// differs below falls in another slot. Equality on a set of bits can only
+// miss a difference in a bit outside the set, so a miss for each single
+// flipped bit shows that no other key can match. The same for the keys whose
+// kept bits are all zero (a key below 2^20 is its own index): an empty slot
+// reads as key 0, not as its index.
+TEST(TableCompact, NoOtherKeyMatches) {
+    for (int bits : {TABLE_BITS, TABLE_BITS + 1}) {
+        Table table{};
+        PawnTable pawns{};
+        ASSERT_EQ(table_alloc(&table, bits), 1);
+        ASSERT_EQ(pawn_table_alloc(&pawns, bits), 1);
+        EXPECT_EQ(table.shift, bits);
+        EXPECT_EQ(pawns.shift, bits);
+        for (uint64_t key : {K, ~K, uint64_t{1} << bits, uint64_t{0x5}}) {
+            Move m{12, 28, 0};
+            table_set(&table, key, 3, 40, TABLE_EXACT);
+            table_set_move(&table, key, 3, &m);
+            table_set(&table, key, 3, 40, TABLE_EXACT);
+            pawn_table_set(&pawns, key, -50);
+            EXPECT_EQ(table_slot(&table, key).key, key);
+            for (int b = 0; b < 64; b++) {
+                const uint64_t other = key ^ (uint64_t{1} << b);
+                int score = 0, value = 0;
+                Move t{};
+                TableMove probe{};
+                // The key 0 finds an empty slot; every other key misses.
+                const int empty_hit = other == 0 && (key & static_cast<uint64_t>(table.mask)) != 0;
+                EXPECT_EQ(table_get(&table, other, 0, -100, 100, &score), 0) << bits << " " << b;
+                EXPECT_EQ(table_get_move(&table, other, &t), empty_hit) << bits << " " << b;
+                EXPECT_EQ(table_probe(&table, other, 0, -100, 100, &score, &probe), 0);
+                EXPECT_EQ(probe.found, empty_hit) << bits << " " << b;
+                EXPECT_EQ(pawn_table_get(&pawns, other, &value), empty_hit) << bits << " " << b;
+            }
+            int score = 0, value = 0;
+            EXPECT_EQ(table_get(&table, key, 3, -100, 100, &score), 1);
+            EXPECT_EQ(pawn_table_get(&pawns, key, &value), 1);
+            table_clear(&table);
+            pawn_table_clear(&pawns);
+        }
+        // Fresh or cleared, a slot is key 0's: keys that are their own index
+        // (nothing kept but zeros) find nothing.
+        for (uint64_t key : {uint64_t{1}, uint64_t{0x5}, (uint64_t{1} << bits) - 1}) {
+            Move t{};
+            int value = 0;
+            EXPECT_EQ(table_get_move(&table, key, &t), 0) << key;
+            EXPECT_EQ(pawn_table_get(&pawns, key, &value), 0) << key;
+        }
+        table_free(&table);
+        pawn_table_free(&pawns);
+    }
+}
+
 TEST(Table, FullSizeTablesAreZeroFilled) {
     Table t{};
     PawnTable p{};
@@ -279,12 +401,26 @@ TEST(Table, FullSizeTablesAreZeroFilled) {
     ASSERT_EQ(pawn_table_alloc(&p, TABLE_BITS), 1);
     EXPECT_EQ(t.size, 1 << 20);
     EXPECT_EQ(p.mask, (1 << 20) - 1);
-    for (int i : {0, 1, 4095, 1 << 19, (1 << 20) - 1}) {
-        EXPECT_EQ(t.entries[i].key, 0u);
-        EXPECT_EQ(t.entries[i].flag, 0);
-        EXPECT_EQ(p.entries[i].key, 0u);
+    for (uint64_t i : {0, 1, 4095, 1 << 19, (1 << 20) - 1}) {
+        const uint64_t key = i | K << 20;
+        TableSlot e = table_slot(&t, key);
+        EXPECT_EQ(e.key, 0u);
+        EXPECT_EQ(e.flag, 0);
+        EXPECT_EQ(e.depth, 0);
+        EXPECT_EQ(e.score, 0);
+        int value = 1;
+        EXPECT_EQ(pawn_table_get(&p, key, &value), 0);
+        EXPECT_EQ(pawn_table_get(&p, i == 0 ? 0 : key, &value), i == 0);
     }
-    t.entries[(1 << 20) - 1].key = 1; // the whole range is writable
+    // The whole range is writable: the last slot of each table.
+    const uint64_t last = ~uint64_t{0};
+    table_set(&t, last, 4, 5, TABLE_EXACT);
+    pawn_table_set(&p, last, 6);
+    int score = 0, value = 0;
+    EXPECT_EQ(table_get(&t, last, 4, 0, 0, &score), 1);
+    EXPECT_EQ(score, 5);
+    EXPECT_EQ(pawn_table_get(&p, last, &value), 1);
+    EXPECT_EQ(value, 6);
     table_free(&t);
     pawn_table_free(&p);
     EXPECT_EQ(t.entries, nullptr);
@@ -327,3 +463,8 @@ TEST(Table, KeptPairServesOnlyItsThread) {
     table_thread_release();
     table_cache_close(&held, &held_pawns, &spare);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TableTest, ::testing::Values(10, 12, TABLE_BITS),
+                         [](const ::testing::TestParamInfo<int> &param) {
+                             return "Bits" + std::to_string(param.param);
+                         });
