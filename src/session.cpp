@@ -68,7 +68,12 @@ void stop_everything() {
     std::deque<Pending> kept;
     for (Pending &p : session.lines) {
         raise(p.stop);
-        if (p.kind == OTHER) kept.push_back(std::move(p));
+        if (p.kind == OTHER) {
+            kept.push_back(std::move(p));
+            continue;
+        }
+        // The "isready" lines that waited for a dropped search are answered now.
+        for (int i = 0; i < p.ready; i++) std::printf("readyok\n");
     }
     session.lines.swap(kept);
 }

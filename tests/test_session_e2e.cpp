@@ -239,7 +239,10 @@ void random_session(unsigned seed, int steps, bool quit_at_end) {
             tail += go.line + "\n";
             if (!go.ponder) d.expected.push_back(Expected{current, go.line, 0});
         }
-        if (chance(50)) tail += "isready\n";
+        if (chance(50)) {
+            tail += "isready\n";
+            d.isready_sent++;
+        }
         if (!tail.empty()) {
             tail.pop_back();
             ASSERT_EQ(engine_send(&d.e, tail), 1);
@@ -251,6 +254,7 @@ void random_session(unsigned seed, int steps, bool quit_at_end) {
         std::string line;
         while (engine_read_line(&d.e, &line, 2000 * SLOW)) d.take(line);
         EXPECT_LE(d.answered - before, 1u);
+        EXPECT_EQ(d.readyok_seen, d.isready_sent); // answered, even behind a dropped search
         EXPECT_EQ(engine_wait_exit(&d.e, 2000 * SLOW, &status), 1);
         EXPECT_EQ(status, 0);
     } else {
@@ -348,16 +352,20 @@ TEST(Session, StopsReachEveryGoBeforeThem) {
 }
 
 TEST(Session, QuitDropsTheSearchesQueuedBeforeIt) {
+    // The isready behind the queued searches is answered all the same.
     EngineProcess e{};
     ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
-    std::string script =
-        std::string("position fen ") + MIDGAME + "\ngo infinite\ngo infinite\ngo infinite\nquit";
+    std::string script = std::string("position fen ") + MIDGAME +
+                         "\ngo infinite\ngo infinite\ngo infinite\nisready\nquit";
     ASSERT_EQ(engine_send(&e, script), 1);
-    int bestmoves = 0;
+    int bestmoves = 0, readyoks = 0;
     std::string line;
-    while (engine_read_line(&e, &line, 2000 * SLOW))
+    while (engine_read_line(&e, &line, 2000 * SLOW)) {
         bestmoves += line.compare(0, 9, "bestmove ") == 0;
+        readyoks += line == "readyok";
+    }
     EXPECT_LE(bestmoves, 1);
+    EXPECT_EQ(readyoks, 1);
     int status = -5;
     EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
     EXPECT_EQ(status, 0);
