@@ -173,22 +173,21 @@ inline int compact_holds(const Table *table, uint8_t tag, const unsigned char *p
            (compact_word(p) >> C_KEY_AT & C_KEY) == compact_key_bits(table, key);
 }
 
+// Whether a stored score `v` with bound `flag` answers a probe within
+// (alpha, beta): an exact score always, an upper bound at or below alpha, a
+// lower bound at or above beta; a slot without a score (flag 0) never.
+inline int bound_answers(int flag, int v, int alpha, int beta) {
+    return flag == TABLE_EXACT || (flag == TABLE_ALPHA && v <= alpha) ||
+           (flag == TABLE_BETA && v >= beta);
+}
+
 // The score answer of the live slot `p` known to hold the key.
 inline int compact_score_answer(const unsigned char *p, int depth, int alpha, int beta,
                                 int *score) {
     uint64_t w = compact_word(p);
     if (compact_depth(w) < depth) return 0;
     int v = compact_score(p);
-    switch (w >> C_FLAG_AT & 3) {
-    case TABLE_EXACT: break;
-    case TABLE_ALPHA:
-        if (v > alpha) return 0;
-        break;
-    case TABLE_BETA:
-        if (v < beta) return 0;
-        break;
-    default: return 0;
-    }
+    if (!bound_answers(static_cast<int>(w >> C_FLAG_AT & 3), v, alpha, beta)) return 0;
     *score = v;
     return 1;
 }
@@ -245,18 +244,8 @@ inline int score_answer(const Table *table, const Entry &e, uint64_t key, int de
     // An older generation's slot has flag 0: it answers nothing.
     if (e.key != key || static_cast<int>(e.depth) < depth || e.generation != table->generation)
         return 0;
-    int s = e.score;
-    switch (e.flag) {
-    case TABLE_EXACT: break;
-    case TABLE_ALPHA:
-        if (s > alpha) return 0;
-        break;
-    case TABLE_BETA:
-        if (s < beta) return 0;
-        break;
-    default: return 0;
-    }
-    *score = s;
+    if (!bound_answers(e.flag, e.score, alpha, beta)) return 0;
+    *score = e.score;
     return 1;
 }
 
@@ -519,21 +508,20 @@ constexpr int CACHE_BITS = 12; // fuzz builds only: small tables, cheap to set u
 #else
 constexpr int CACHE_BITS = TABLE_BITS;
 #endif
+
+// Allocates a full-size pair; returns 1, or 0 with neither allocated.
+int alloc_pair(Table *table, PawnTable *pawn_table) {
+    if (!table_alloc(table, CACHE_BITS)) return 0;
+    if (pawn_table_alloc(pawn_table, CACHE_BITS)) return 1;
+    table_free(table);
+    return 0;
+}
 } // namespace
 
 int table_cache_prepare() {
     std::lock_guard<std::mutex> guard(cache.mutex);
     if (cache.table.entries) return 1;
-    Table table{};
-    PawnTable pawn_table{};
-    if (!table_alloc(&table, CACHE_BITS)) return 0;
-    if (!pawn_table_alloc(&pawn_table, CACHE_BITS)) {
-        table_free(&table);
-        return 0;
-    }
-    cache.table = table;
-    cache.pawn_table = pawn_table;
-    return 1;
+    return alloc_pair(&cache.table, &cache.pawn_table);
 }
 
 int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
@@ -601,15 +589,8 @@ void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *sp
 
 int table_thread_reserve() {
     if (own.table.entries) return 1;
-    Table table{};
-    PawnTable pawn_table{};
-    if (!table_alloc(&table, CACHE_BITS)) return 0;
-    if (!pawn_table_alloc(&pawn_table, CACHE_BITS)) {
-        table_free(&table);
-        return 0;
-    }
-    own = ThreadPair{table, pawn_table, 0};
-    return 1;
+    own.taken = 0;
+    return alloc_pair(&own.table, &own.pawn_table);
 }
 
 void table_thread_release() {
