@@ -89,20 +89,25 @@ test('a bestmove that comes after the page stopped its search is dropped', async
 });
 
 test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN readable', async () => {
+  // Waits until the position shown or the result changes from `state`'s,
+  // then reads the page again.
+  const after_change = async (state) => {
+    await page.waitForFunction(
+      (fen) =>
+        document.getElementById('fen').value !== fen ||
+        document.getElementById('result').textContent !== '',
+      { timeout: 20000 },
+      state.fen,
+    );
+    return read();
+  };
   await new_game('w', '10+0.1');
   const choose = chooser(17);
   let state = await read();
   for (let ply = 0; ply < 600 && !state.result; ply++) {
     const chess = new Chess(state.fen);
     if (chess.turn() !== 'w' || state.searches > 0) {
-      await page.waitForFunction(
-        (fen) =>
-          document.getElementById('fen').value !== fen ||
-          document.getElementById('result').textContent !== '',
-        { timeout: 20000 },
-        state.fen,
-      );
-      state = await read();
+      state = await after_change(state);
       continue;
     }
     const moves = chess.moves({ verbose: true });
@@ -113,14 +118,7 @@ test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN r
       await page.waitForSelector('#promotion:not([hidden])');
       await page.click(`#promotion button[data-role="${move.promotion}"]`);
     }
-    await page.waitForFunction(
-      (fen) =>
-        document.getElementById('fen').value !== fen ||
-        document.getElementById('result').textContent !== '',
-      { timeout: 20000 },
-      state.fen,
-    );
-    state = await read();
+    state = await after_change(state);
   }
   await new Promise((r) => setTimeout(r, 400)); // the last move's animation
   await page.screenshot({ path: join(OUT, 'browser-game.png') });
