@@ -305,6 +305,16 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     return alpha;
 }
 
+// Makes search->move the answer: the null move when the root has no legal
+// move (`has_move` 0), else the deepening's move, or the first legal move of
+// the sorted list when the deepening left none of this position.
+void settle_move(Search *search, Board *board, int has_move) {
+    if (!has_move)
+        search->move = Move{0, 0, 0};
+    else if (!move_is_legal(board, &search->move))
+        first_legal_root_move(search, board, &search->move);
+}
+
 void print_bestmove(const Move *move) {
     char text[8] = "0000";
     if (move) move_to_string(move, text);
@@ -507,10 +517,7 @@ void do_search(Search *search, Board *board) {
     if (timed) time_timer_retire(&timer);
 
     if (now() - start < 1.0) pause_second(search, wall_start, Clock::now());
-    if (!has_move)
-        search->move = Move{0, 0, 0}; // no legal move: the null move
-    else if (!move_is_legal(board, &search->move))
-        first_legal_root_move(search, board, &search->move);
+    settle_move(search, board, has_move);
     if (limits.uci) print_bestmove(has_move ? &search->move : nullptr);
     table_cache_close(&search->table, &search->pawn_table, &spare);
 }
@@ -533,10 +540,7 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     table_cache_open(&search->table, &search->pawn_table, &spare);
     int has_move = first_legal_root_move(search, board, &search->move);
     deepen(search, board, depth, now());
-    if (!has_move)
-        search->move = Move{0, 0, 0}; // no legal move: the null move
-    else if (!move_is_legal(board, &search->move))
-        first_legal_root_move(search, board, &search->move);
+    settle_move(search, board, has_move);
     *move = search->move;
     uint64_t nodes = search->nodes;
     table_cache_close(&search->table, &search->pawn_table, &spare);
