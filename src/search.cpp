@@ -547,3 +547,17 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     delete search;
     return nodes;
 }
+
+void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *,
+                     const std::atomic<int> *stop, const std::atomic<int> *, SearchResult *result) {
+    // TODO(threads, draws, ponder): the options are not searched yet.
+    search_run(limits, board, stop, result);
+}
+
+int search_max_threads() {
+    return 1;
+}
+
+int search_threads_prepare(int) {
+    return 1;
+}

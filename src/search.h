@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "board.h"
 #include "table.h"
@@ -23,6 +24,23 @@ struct SearchLimits {
     // "nodes"): the pauses before a book move and after a short search never
     // take the answer past `duration`, and without a duration there are none.
     int32_t explicit_limit;
+    // The options around the specified search; every one of them 0 keeps it
+    // exactly as specified.
+    int32_t infinite; // "go infinite": the bestmove waits for a stop, even after a mate or depth 99
+    int32_t pondering;   // "go ponder": searches as infinite until the ponderhit flag, then under
+                         // the limits above counted from the ponderhit
+    int32_t threads;     // searching threads sharing the table (0 or 1: one)
+    int32_t multipv;     // best lines a depth (0 or 1: one, printed without a multipv field)
+    int32_t draw_rules;  // repetitions, the fifty-move rule and dead material score 0
+    int32_t ponder_move; // the bestmove line names a ponder move where the line has one
+};
+
+// The game around a searched position, for the draw rules: the keys of the
+// positions played before it since the last capture or pawn move, oldest
+// first, and the half-move clock of the searched position.
+struct GameHistory {
+    std::vector<uint64_t> keys;
+    int32_t halfmove;
 };
 
 // What a search hands back.
@@ -63,6 +81,21 @@ int search_is_unlimited(const SearchLimits *limits);
 // prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
 void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
                 SearchResult *result);
+
+// As search_run for a game's position: `game` (null: none) gives the draw
+// rules the positions before it, and `ponderhit` (null: never raised), read
+// only, turns a pondering search into its timed one.
+void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
+                     const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
+                     SearchResult *result);
+
+// The most searching threads one search can have on this platform.
+int search_max_threads();
+
+// Makes `threads` searching threads ready for the searches to come (helper
+// threads started or ended, each with its own pawn cache); returns how many
+// are ready, at least 1, fewer when a thread could not be started.
+int search_threads_prepare(int threads);
 
 // Orders `moves` in place: the table's move first, then by falling
 // score_move, ties in generation order (stable insertion sort).

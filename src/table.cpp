@@ -598,3 +598,10 @@ void table_thread_release() {
     pawn_table_free(&own.pawn_table);
     own = ThreadPair{};
 }
+
+int64_t table_cache_resize(int64_t) {
+    // TODO(hash): the table keeps its one size.
+    return TABLE_HASH_DEFAULT_MB;
+}
+
+void table_cache_clear() {}

@@ -183,6 +183,21 @@ struct TableSpare {
     PawnEntry pawn;
 };
 
+// The default, smallest and largest size of the transposition table, MiB
+// (slots and tags; the pawn caches are not counted).
+constexpr int64_t TABLE_HASH_DEFAULT_MB = 16;
+constexpr int64_t TABLE_HASH_MIN_MB = 1;
+constexpr int64_t TABLE_HASH_MAX_MB = 32768;
+
+// Gives the process's transposition table the largest power-of-two slot
+// count whose slots and tags fit in `mib` MiB, or less when the machine
+// cannot give that much; returns the MiB the table now has room for (its
+// slot count's bytes rounded down to MiB, at least the smallest table's).
+int64_t table_cache_resize(int64_t mib);
+
+// Empties the process's tables now (as a search finds them).
+void table_cache_clear();
+
 // Sets up the process's pair of full-size tables now, when no search has yet
 // (allocated and backed by memory), so that the next search starts without
 // that cost; returns 1 when the pair is there (0: no memory, and a search
