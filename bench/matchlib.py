@@ -223,3 +223,123 @@ def run_match(cmd, out_path, cwd, progress=None):
             if m and progress:
                 progress("%s games: %s; %s" % (m.group(1), elo or "no Elo yet", text))
         return proc.wait()
+
+
+# --- Tarvolin against itself -------------------------------------------------
+
+def concurrency_for(threads_per_pair):
+    """Games at once so that no two searching threads share a core: a game
+    pair (the two engines of one game) takes threads_per_pair cores."""
+    cores = os.cpu_count() or 2
+    return cores, max(1, cores // threads_per_pair)
+
+
+def selfplay(args, first, second, extra=()):
+    """Plays args.engine against itself, first and second each (name, [option
+    words]), at args.tc for args.games games (rounded up to pairs, each
+    opening of args.openings played with both colours) at args.concurrency,
+    into args.out. Returns what came of it; prints progress as it goes."""
+    os.makedirs(args.out, exist_ok=True)
+    for suffix in (".pgn", ".log", ".out", ".json"):
+        path = os.path.join(args.out, "match" + suffix)
+        if os.path.exists(path):
+            os.remove(path)
+    rounds = (args.games + 1) // 2
+    tc = args.tc if args.tc.startswith(("tc=", "st=")) else "tc=" + args.tc
+    cmd = [args.fastchess]
+    for name, options in (first, second):
+        cmd += ["-engine", "cmd=" + args.engine, "name=" + name, *options]
+    cmd += ["-each", tc, "timemargin=0",
+            "-openings", "file=" + args.openings, "format=pgn", "order=random",
+            "-srand", str(args.seed),
+            "-rounds", str(rounds), "-games", "2", "-concurrency", str(args.concurrency),
+            "-recover", "-ratinginterval", str((args.progress + 1) // 2),  # counted in pairs
+            *extra,
+            "-pgnout", "file=" + os.path.join(args.out, "match.pgn"), "append=false",
+            "-log", "file=" + os.path.join(args.out, "match.log"), "level=info", "append=false",
+            "engine=" + ("true" if args.engine_log else "false"),
+            "-config", "outname=match.json"]
+    out = os.path.join(args.out, "match.out")
+    rc = run_match(cmd, out, args.out, lambda line: print("  " + line, flush=True))
+    games = finished_games(out)
+    names = [first[0], second[0]]
+    forfeits, lines = forfeits_by(games, names)
+    return {"rc": rc, "expected": rounds * 2, "finished": len(games), "games": games,
+            "results": last_results(out), "forfeits": forfeits, "forfeit_lines": lines,
+            "endings": endings(games), "missing": missing_options(out), "out": out,
+            "pgn": os.path.join(args.out, "match.pgn")}
+
+
+def report_selfplay(m, first, second):
+    """Prints the W/D/L, the endings, the forfeits and what did not go as
+    asked; returns True when a game was forfeited or the match fell short."""
+    r = m["results"]
+    if r["games"] is not None:
+        print("W/D/L for %s: %d/%d/%d of %d games, %.1f points (%.1f %%)" %
+              (first, r["wins"], r["draws"], r["losses"], r["games"], r["points"],
+               100 * r["points"] / r["games"] if r["games"] else 0))
+    print("endings: " + ("; ".join("%s %d" % e for e in m["endings"]) or "none"))
+    bad = False
+    for name in (first, second):
+        f = m["forfeits"][name]
+        print("forfeits by %s: time %d, illegal %d, disconnect %d" %
+              (name, f["time"], f["illegal"], f["disconnect"]))
+        bad = bad or any(f.values())
+    for line in m["forfeit_lines"]:
+        print("  " + line)
+    for engine, option in m["missing"]:
+        print("NOTE: %s does not declare the option %s: fastchess left it unset" % (engine, option))
+    if m["rc"] != 0:
+        print("fastchess exited with status %d (see %s)" % (m["rc"], m["out"]))
+        bad = True
+    if m["finished"] < m["expected"] and not m["results"]["sprt"]:
+        print("%d of %d games finished" % (m["finished"], m["expected"]))
+        bad = True
+    return bad
+
+
+def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1"):
+    p.add_argument("--engine", default=None,
+                   help="engine to test (default: build/tarvolin in the repository)")
+    p.add_argument("--games", type=int, default=games_default,
+                   help="games, rounded up to an even number (default %d)" % games_default)
+    p.add_argument("--tc", default=tc_default,
+                   help="time control: M+I seconds, N/M, or st=S (default %s)" % tc_default)
+    p.add_argument("--concurrency", type=int, default=None,
+                   help="games at once (default: as many as the cores hold without sharing one)")
+    p.add_argument("--openings", default=None,
+                   help="openings PGN (default build/openings.pgn, made by tools/make-openings)")
+    p.add_argument("--seed", type=int, default=None,
+                   help="seed of the openings' order (default: a random one, printed)")
+    p.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",
+                   help="a UCI option for both sides, repeatable")
+    p.add_argument("--out", default=None,
+                   help="folder for the PGN and logs (default build/%s)" % out_default)
+    p.add_argument("--progress", type=int, default=50,
+                   help="print fastchess's Elo every N games (default 50)")
+    p.add_argument("--fastchess", default=None,
+                   help="fastchess binary (default: built by ../shared/tools/build-fastchess)")
+    p.add_argument("--engine-log", action="store_true",
+                   help="also write every line between fastchess and the engines into the log")
+
+
+def check_selfplay_flags(prog, args, out_default):
+    if args.games < 1:
+        fail_setup(prog, "--games must be at least 1")
+    if args.concurrency is not None and args.concurrency < 1:
+        fail_setup(prog, "--concurrency must be at least 1")
+    body = args.tc[3:] if args.tc.startswith("tc=") else args.tc
+    if not (re.match(r"^st=\d+(\.\d+)?$", args.tc) or
+            re.match(r"^(\d+/)?(\d+:)?\d+(\.\d+)?(\+\d+(\.\d+)?)?$", body)):
+        fail_setup(prog, "bad time control '%s' (examples: 10+0.1, 40/10, st=0.2)" % args.tc)
+    if args.progress < 0:
+        fail_setup(prog, "--progress must be 0 (none) or more")
+    args.engine = os.path.abspath(args.engine or os.path.join(ROOT, "build", "tarvolin"))
+    if not os.access(args.engine, os.X_OK):
+        fail_setup(prog, "no engine at " + args.engine)
+    args.out = os.path.abspath(args.out or os.path.join(ROOT, "build", out_default))
+    args.options = engine_options(prog, args.option)
+    args.openings = find_openings(prog, args.openings)
+    args.fastchess = find_fastchess(prog, args.fastchess)
+    if args.seed is None:
+        args.seed = int.from_bytes(os.urandom(4), "little")
