@@ -351,8 +351,10 @@ TEST(Session, StopsReachEveryGoBeforeThem) {
     }
 }
 
-TEST(Session, QuitDropsTheSearchesQueuedBeforeIt) {
-    // The isready behind the queued searches is answered all the same.
+TEST(Session, QuitAnswersTheSearchesQueuedBeforeIt) {
+    // Each infinite search queued before the quit runs with its flag already
+    // raised, so it answers at once; the isready behind them is answered all
+    // the same.
     EngineProcess e{};
     ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
     std::string script = std::string("position fen ") + MIDGAME +
@@ -364,7 +366,7 @@ TEST(Session, QuitDropsTheSearchesQueuedBeforeIt) {
         bestmoves += line.compare(0, 9, "bestmove ") == 0;
         readyoks += line == "readyok";
     }
-    EXPECT_LE(bestmoves, 1);
+    EXPECT_EQ(bestmoves, 3);
     EXPECT_EQ(readyoks, 1);
     int status = -5;
     EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
