@@ -638,3 +638,77 @@ TEST(UciCommands, GameHistoryFollowsThePlayedMoves) {
         EXPECT_EQ(uci_history.halfmove, c.halfmove) << c.line;
     }
 }
+
+namespace {
+const char *const MIDGAME_FEN =
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10";
+
+// Runs `input` through the engine (its end of input last); returns its lines.
+std::vector<std::string> run_lines(const std::string &input) {
+    int status = -1;
+    std::vector<std::string> lines = split_lines(engine_run(TARVOLIN_ENGINE, input, &status));
+    EXPECT_EQ(status, 0);
+    return lines;
+}
+
+int count_prefix(const std::vector<std::string> &lines, const std::string &prefix) {
+    int n = 0;
+    for (const std::string &l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+void expect_legal_answer(const std::vector<std::string> &lines, const char *fen) {
+    ASSERT_FALSE(lines.empty());
+    const std::string &last = lines.back();
+    ASSERT_EQ(last.compare(0, 9, "bestmove "), 0) << last;
+    Board b = board_from(fen);
+    Move m;
+    EXPECT_TRUE(move_parse_legal(&b, last.substr(9, last.find(' ', 9) - 9).c_str(), &m)) << last;
+}
+} // namespace
+
+TEST(UciEndToEnd, OwnBookOffSearchesTheStartPosition) {
+    const char *start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    struct Case {
+        const char *options;
+        int searched;
+    };
+    const Case cases[] = {
+        {"", 0}, // a book move, no search
+        {"setoption name OwnBook value true\n", 0},
+        {"setoption name OwnBook value false\n", 1},
+        {"setoption name ownbook value FALSE\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        std::vector<std::string> lines =
+            run_lines(std::string(c.options) + "position startpos\ngo depth 3\nquit\n");
+        for (int d = 1; d <= 3; d++)
+            EXPECT_EQ(count_prefix(lines, "info depth " + std::to_string(d) + " "), c.searched);
+        expect_legal_answer(lines, start);
+    }
+}
+
+TEST(UciEndToEnd, HashOfAnySizeStillSearches) {
+    // The largest Hash may be more than the machine gives: then one line
+    // says what it got, and the search runs all the same.
+    const std::string max = std::to_string(TABLE_HASH_MAX_MB);
+    for (const std::string &mib : {std::string("1"), std::string("16"), max}) {
+        SCOPED_TRACE(mib);
+        std::vector<std::string> lines =
+            run_lines("setoption name Hash value " + mib + "\nposition fen " + MIDGAME_FEN +
+                      "\ngo depth 4\nsetoption name Clear Hash\ngo depth 4\nquit\n");
+        int strings = count_prefix(lines, "info string");
+        EXPECT_LE(strings, 1);
+        if (strings == 1) {
+            EXPECT_EQ(lines[0].rfind("info string Hash: " + mib + " MiB asked for, ", 0), 0u)
+                << lines[0];
+            long long used = std::atoll(lines[0].c_str() + lines[0].find("for, ") + 5);
+            EXPECT_LT(used, std::atoll(mib.c_str())) << lines[0];
+            EXPECT_GE(used, TABLE_HASH_MIN_MB) << lines[0];
+        }
+        EXPECT_EQ(count_prefix(lines, "info depth 4 "), 2);
+        EXPECT_EQ(count_prefix(lines, "bestmove "), 2);
+        expect_legal_answer(lines, MIDGAME_FEN);
+    }
+}
