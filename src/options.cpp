@@ -116,10 +116,6 @@ void options_set_hash_max(int64_t mib) {
     hash_max = std::clamp<int64_t>(mib, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB);
 }
 
-int64_t options_hash_max() {
-    return hash_max;
-}
-
 void options_print() {
     for (const OptionInfo &option : OPTIONS) {
         if (option.kind == SPIN)

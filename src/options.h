@@ -25,9 +25,6 @@ extern const EngineOptions OPTIONS_DEFAULT;
 // memory than TABLE_HASH_MAX_MB (clamped to TABLE_HASH_MIN_MB..TABLE_HASH_MAX_MB).
 void options_set_hash_max(int64_t mib);
 
-// Returns the largest Hash announced and accepted, MiB.
-int64_t options_hash_max();
-
 // Prints the "option name ..." lines of the answer to "uci", one an option.
 void options_print();
 
