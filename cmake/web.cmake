@@ -16,9 +16,13 @@ target_link_options(tarvolin_options INTERFACE -pthread)
 # with their tags, each rounded to 2 MiB pages), perft's table of subtree
 # counts, the thread stacks and the heap's own needs fit with room to spare.
 set(TARVOLIN_WEB_MEMORY_MB 128 CACHE STRING "Memory of the WebAssembly engine, MiB")
+# The largest Hash the web engine offers: half its memory, so that the pawn
+# caches, perft's table, the stacks and the heap keep the other half.
+math(EXPR TARVOLIN_WEB_HASH_MAX_MB "${TARVOLIN_WEB_MEMORY_MB} / 2")
 
 add_executable(tarvolin src/web_main.cpp)
 target_link_libraries(tarvolin PRIVATE tarvolin_lib)
+target_compile_definitions(tarvolin PRIVATE TARVOLIN_WEB_HASH_MAX_MB=${TARVOLIN_WEB_HASH_MAX_MB})
 target_link_options(tarvolin PRIVATE
   $<$<CONFIG:Release>:-O3>
   # The command loop runs on a pthread, so that the module's own thread stays

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform.h"
+#include "uci.h"
 #include "util.h"
 
 namespace {
@@ -26,9 +27,11 @@ enum Kind {
 struct Pending {
     std::string text;
     Kind kind;
-    int ready; // "isready" lines read after it, answered as it begins
-    int unlimited;
+    int ready;     // "isready" lines read after it, answered as it begins
+    int finishes;  // a search that "quit" lets run to its end
+    int unlimited; // 1: only a stop ends it; 2: so until its ponderhit
     std::shared_ptr<std::atomic<int>> stop;
+    std::shared_ptr<std::atomic<int>> ponderhit;
 };
 
 // Everything below is guarded by `mutex`, one lock for the queue and for the
@@ -55,50 +58,83 @@ Kind kind_of(const char *command) {
     return OTHER;
 }
 
+// A command just read; `finishes` as in Pending.
+Pending pending(std::string text, Kind kind, int finishes) {
+    return Pending{std::move(text),
+                   kind,
+                   0,
+                   finishes,
+                   0,
+                   std::make_shared<std::atomic<int>>(session.quit),
+                   std::make_shared<std::atomic<int>>(0)};
+}
+
 void raise(const std::shared_ptr<std::atomic<int>> &flag) {
     if (flag) flag->store(1);
 }
 
-// "quit": every flag now and every later one; queued searches and self-tests
-// are dropped (their answers would come after the quit), the other lines
-// before it are still carried out, then the loop ends.
-void stop_everything() {
-    session.quit = 1;
-    raise(session.taken.stop);
+// The reader prints under the lock of the output, as the searches do, so
+// that its line never lands inside one the loop is printing.
+void print_readyok() {
+    flockfile(stdout);
+    std::fputs("readyok\n", stdout);
+    funlockfile(stdout);
+}
+
+// Raises the flags of the running command and of the queued ones: every one
+// with `all`, else (for "quit") all but the searches that end on their own.
+// Queued self-tests are dropped (their reports would come after the quit);
+// the "isready" lines that waited for one are queued in its place, so their
+// answers keep their order.
+void stop_queue(int all) {
+    if (all || !(session.taken.kind == GO && session.taken.finishes)) raise(session.taken.stop);
     std::deque<Pending> kept;
     for (Pending &p : session.lines) {
-        raise(p.stop);
-        if (p.kind == OTHER) {
-            kept.push_back(std::move(p));
+        if (all || !(p.kind == GO && p.finishes)) raise(p.stop);
+        if (p.kind == SELF_TEST || (all && p.kind == GO)) {
+            for (int i = 0; i < p.ready; i++) kept.push_back(pending("isready", OTHER, 0));
             continue;
         }
-        // The "isready" lines that waited for a dropped search are answered now.
-        for (int i = 0; i < p.ready; i++) std::printf("readyok\n");
+        kept.push_back(std::move(p));
     }
     session.lines.swap(kept);
 }
 
-// "stop": the flag of every "go" read before it, running or queued.
-void stop_searches() {
-    if (session.taken.kind == GO) raise(session.taken.stop);
-    for (Pending &p : session.lines)
-        if (p.kind == GO) raise(p.stop);
+// Closed output: every flag now and every later one.
+void stop_everything() {
+    session.quit = 1;
+    stop_queue(1);
 }
 
-// Answers "isready" at once when a search or self-test runs or waits ahead;
-// returns 1 when it did (or arranged it), 0 when the line must queue.
+// "stop": the flag of every "go" read before it, running or queued; with
+// `ponderhit`, their ponderhit flag instead.
+void reach_searches(int ponderhit) {
+    auto flag = [ponderhit](Pending &p) { raise(ponderhit ? p.ponderhit : p.stop); };
+    if (session.taken.kind == GO && session.taken.stop) flag(session.taken);
+    for (Pending &p : session.lines)
+        if (p.kind == GO) flag(p);
+}
+
+// Answers "isready" at once when a search or self-test runs or waits ahead
+// and no other command read before it is still to come; when one is, the
+// answer goes with the first search or self-test after the last of them, as
+// it begins. Returns 1 when it did either, 0 when the line must queue.
 int answer_ready() {
-    if (session.taken.stop && session.taken.kind != OTHER) {
-        std::printf("readyok\n");
+    size_t after_other = 0; // queue index just past the last other command
+    for (size_t i = 0; i < session.lines.size(); i++)
+        if (session.lines[i].kind == OTHER) after_other = i + 1;
+    if (after_other == 0 && session.taken.stop && session.taken.kind != OTHER) {
+        print_readyok();
         return 1;
     }
-    for (Pending &ahead : session.lines) {
-        if (ahead.kind != OTHER) {
-            ahead.ready++; // after the lines before that search, as it begins
-            return 1;
-        }
-    }
-    return 0;
+    if (after_other == session.lines.size()) return 0;
+    session.lines[after_other].ready++;
+    return 1;
+}
+
+// A search only a stop can end now.
+int unlimited_now(const Pending &p) {
+    return p.unlimited == 1 || (p.unlimited == 2 && !p.ponderhit->load());
 }
 
 void close_input() {
@@ -113,18 +149,19 @@ int reader_accept(std::string &line) {
     std::lock_guard<std::mutex> guard(session.mutex);
     if (std::strcmp(command, "isready") == 0 && answer_ready()) {
         if (!std::ferror(stdout)) return 1;
-        stop_everything(); // nobody reads our output any more: end as on "quit"
+        stop_everything(); // nobody reads our output any more: end at once
         close_input();
         return 0;
     }
-    if (std::strcmp(command, "stop") == 0) {
-        stop_searches();
+    if (std::strcmp(command, "stop") == 0 || std::strcmp(command, "ponderhit") == 0) {
+        reach_searches(command[0] == 'p');
         return 1;
     }
     int quit = std::strcmp(command, "quit") == 0;
-    if (quit) stop_everything();
-    auto flag = std::make_shared<std::atomic<int>>(session.quit);
-    session.lines.push_back(Pending{std::move(line), quit ? OTHER : kind_of(command), 0, 0, flag});
+    if (quit) stop_queue(0);
+    Kind kind = quit ? OTHER : kind_of(command);
+    int finishes = kind == GO && uci_go_finishes(command);
+    session.lines.push_back(pending(std::move(line), kind, finishes));
     if (quit) {
         close_input();
         return 0;
@@ -141,7 +178,7 @@ void *reader_main(void *) {
     // No "stop" can come any more: a search without a limit would never end.
     std::lock_guard<std::mutex> guard(session.mutex);
     session.ended = 1;
-    if (session.taken.unlimited) raise(session.taken.stop);
+    if (unlimited_now(session.taken)) raise(session.taken.stop);
     close_input();
     return nullptr;
 }
@@ -196,22 +233,24 @@ int session_next(SessionCommand *command) {
         const LineSource *source = session.source;
         lock.unlock();
         command->stop = std::make_shared<std::atomic<int>>(0);
+        command->ponderhit = std::make_shared<std::atomic<int>>(0);
         return source->read(source->context, &command->line);
     }
     session.ready.wait(lock, [] { return !session.lines.empty() || session.closed; });
     if (session.lines.empty()) return 0; // end of input: like "quit"
     session.taken = std::move(session.lines.front());
     session.lines.pop_front();
-    for (int i = 0; i < session.taken.ready; i++) std::printf("readyok\n");
+    for (int i = 0; i < session.taken.ready; i++) print_readyok();
     command->line = session.taken.text;
     command->stop = session.taken.stop;
+    command->ponderhit = session.taken.ponderhit;
     return 1;
 }
 
-void session_unlimited() {
+void session_unlimited(int until_ponderhit) {
     std::lock_guard<std::mutex> guard(session.mutex);
-    session.taken.unlimited = 1;
-    if (session.ended) raise(session.taken.stop);
+    session.taken.unlimited = until_ponderhit ? 2 : 1;
+    if (session.ended && unlimited_now(session.taken)) raise(session.taken.stop);
 }
 
 void session_done() {

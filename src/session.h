@@ -2,12 +2,23 @@
 #pragma once
 // The command session across threads. A reader thread reads whole input
 // lines from the host's line source and hands them to the command loop in
-// order, each command with a stop flag of its own, made when its line is
-// read. The lines that must reach a command already running act as they
-// arrive: "isready" is answered, "stop" raises the flag of every "go" read
-// before it (running or still queued), "quit" raises every flag, later ones
-// included. End of input raises the flag of a search without a limit of its
-// own. Closed output ends the process.
+// order, each command with a stop flag and a ponderhit flag of its own, made
+// when its line is read. The lines that must reach a command already running
+// act as they arrive:
+// - "isready" is answered at once while a search or self-test runs or waits
+//   ahead, but never before the answer of a command read before it that is
+//   neither ("uci", "position", "setoption", ...): then it waits for that
+//   command, in order.
+// - "stop" raises the stop flag of every "go" read before it (running or
+//   still queued), "ponderhit" their ponderhit flag.
+// - "quit" lets a search limited by depth, nodes or movetime (not infinite,
+//   not ponder) run to its end, running or queued; every other search
+//   (clocked, infinite, ponder) has its flag raised, so it answers at once;
+//   a running self-test is stopped, a queued one dropped; the other lines
+//   before the quit are carried out in order, then the loop ends. Nothing
+//   after the quit is read.
+// End of input raises the flag of a search without a limit of its own (a
+// pondering one until its ponderhit). Closed output ends everything at once.
 //
 // Example: "go infinite", "stop", "go infinite", "stop" sent in one write:
 // the first stop raises the first go's flag, the second stop the second's,
@@ -28,11 +39,12 @@ struct LineSource {
 // The line source of standard input (context unused).
 int session_read_stdin(void *context, std::string *line);
 
-// A command as the loop takes it: its line and its own stop flag, which the
+// A command as the loop takes it: its line and its own flags, which the
 // session raises and the command only reads.
 struct SessionCommand {
     std::string line;
     std::shared_ptr<std::atomic<int>> stop;
+    std::shared_ptr<std::atomic<int>> ponderhit;
 };
 
 // Starts the reader thread on `source` (which must outlive the session).
@@ -45,15 +57,17 @@ int session_start(const LineSource *source);
 int session_next(SessionCommand *command);
 
 // Tells the session that the command taken last is a search with no limit of
-// its own ("go infinite"): the end of input raises its flag (at once when
-// the input has already ended). Call before the search begins.
-void session_unlimited();
+// its own ("go infinite"), or, with `until_ponderhit`, none before its
+// ponderhit flag ("go ponder"): the end of input raises its flag (at once
+// when the input has already ended). Call before the search begins.
+void session_unlimited(int until_ponderhit);
 
 // Records that the command taken last has ended.
 void session_done();
 
-// Raises every command's flag and the flag of every later one, as "quit"
-// does (for a host that ends the session).
+// Raises every command's flag and the flag of every later one, and drops the
+// queued searches and self-tests: everything ends at once (for output that
+// has closed, or a host that ends the session).
 void session_stop_all();
 
 // Starts a thread that ends the process with status 0 once nobody reads the

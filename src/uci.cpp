@@ -10,6 +10,7 @@
 
 #include "bk.h"
 #include "move.h"
+#include "options.h"
 #include "perft.h"
 #include "search.h"
 #include "session.h"
@@ -17,26 +18,65 @@
 #include "util.h"
 
 Board board;
+GameHistory uci_history;
+EngineOptions uci_options = OPTIONS_DEFAULT;
 
 namespace {
 // Plays the coordinate moves of `text` on the game position, each checked
 // against the legal moves first; the first token that is none ends the list.
+// The history follows: a capture or a pawn move starts it over, since no
+// position before it can come again.
 void play_moves(char *text) {
     char *cursor = nullptr;
     for (char *token = tokenize(text, " ", &cursor); token;
          token = tokenize(nullptr, " ", &cursor)) {
         Move move;
         if (!move_parse_legal(&board, token, &move)) break;
+        int irreversible =
+            board.squares[move.dst] != EMPTY || (board.squares[move.src] & 0x0F) == PAWN;
+        if (irreversible) {
+            uci_history.keys.clear();
+            uci_history.halfmove = 0;
+        } else {
+            uci_history.keys.push_back(board.hash);
+            uci_history.halfmove++;
+        }
         make_move(&board, &move);
     }
 }
 
+// Reads the half-move clock of a FEN (its fifth field): 0 when the field is
+// missing or not a plain count. A count past 100000 reads as 100000, which
+// the fifty-move rule treats alike and leaves room for the moves after it.
+int32_t fen_halfmove(const char *fen) {
+    const char *p = fen;
+    for (int field = 0; field < 4; field++) {
+        while (*p == ' ') p++;
+        if (!*p) return 0;
+        while (*p && *p != ' ') p++;
+    }
+    while (*p == ' ') p++;
+    if (*p < '0' || *p > '9') return 0;
+    int64_t n = 0;
+    for (; *p >= '0' && *p <= '9'; p++) n = std::min<int64_t>(n * 10 + (*p - '0'), 100000);
+    return *p == '\0' || *p == ' ' ? static_cast<int32_t>(n) : 0;
+}
+
+void history_reset(int32_t halfmove) {
+    uci_history.keys.clear();
+    uci_history.halfmove = halfmove;
+}
 } // namespace
 
 void handle_uci() {
+    // One block: an "isready" answered from the session's reader thread
+    // cannot land inside it.
+    flockfile(stdout);
     std::printf("id name Tarvolin\n");
     std::printf("id author Brenvik\n");
+    options_print();
     std::printf("uciok\n");
+    funlockfile(stdout);
 }
 
 void handle_isready() {
@@ -48,10 +88,11 @@ void handle_isready() {
 
 void handle_startpos() {
     board_reset(&board);
+    history_reset(0);
 }
 
 void handle_startpos_moves(char *text) {
-    board_reset(&board);
+    handle_startpos();
     play_moves(text);
 }
 
@@ -70,7 +111,12 @@ void handle_fen(char *text) {
     // A cut-off or made-up FEN can claim rights the pieces cannot have; the
     // search's make/unmake must never meet them.
     board_drop_impossible_rights(&board);
+    history_reset(fen_halfmove(text));
     if (moves) play_moves(moves + 6);
+}
+
+void handle_setoption(char *text) {
+    options_setoption(&uci_options, text);
 }
 
 namespace {
@@ -106,7 +152,8 @@ int uci_parse_go(char *line, GoOptions *go) {
             go->movetime_set = 1;
             go->movetime = static_cast<int32_t>(value);
         } else if (std::strcmp(token, "ponder") == 0) {
-            return 0;
+            // GUIs send the clocks after it: "go ponder wtime ... btime ...".
+            go->ponder = 1;
         } else if (std::strcmp(token, "wtime") == 0 || std::strcmp(token, "btime") == 0) {
             if (!read_clock(&cursor, &value)) break;
             int side = token[0] == 'b';
@@ -125,15 +172,23 @@ int uci_parse_go(char *line, GoOptions *go) {
         // Anything else is skipped: "go" itself, "mate", "searchmoves" and
         // the moves after it.
     }
-    return 1;
+    return !go->ponder;
 }
 
-SearchLimits uci_apply_go(const GoOptions *go, int color) {
+SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options) {
+    const EngineOptions &o = options ? *options : OPTIONS_DEFAULT;
     SearchLimits limits{};
     limits.uci = 1;
-    limits.use_book = !go->infinite;
-    // The usual limit: 4 seconds, "movetime", or none for "infinite".
-    double usual = 4.0;
+    limits.use_book = !go->infinite && o.own_book;
+    limits.infinite = go->infinite;
+    limits.pondering = go->ponder && o.ponder;
+    limits.ponder_move = o.ponder;
+    limits.threads = o.threads;
+    limits.multipv = o.multipv;
+    limits.draw_rules = o.draw_rules;
+    // The usual limit: Max Move Time (4 seconds; 0: none), "movetime", or
+    // none for "infinite".
+    double usual = o.max_move_time_ms / 1000.0;
     if (go->movetime_set) {
         usual = go->movetime / 1000.0;
         limits.explicit_limit = go->movetime > 0;
@@ -146,7 +201,10 @@ SearchLimits uci_apply_go(const GoOptions *go, int color) {
     int side = color == BLACK;
     int clock = !go->infinite && go->time_set[side];
     if (clock) {
-        double budget = time_clock_budget(go->time[side], go->inc[side], go->movestogo) / 1000.0;
+        // The overhead is the interface's and the network's, spent on the
+        // clock as the reserve is; the clock is at least 0 here.
+        int64_t clock_ms = std::max<int64_t>(0, go->time[side] - o.move_overhead_ms);
+        double budget = time_clock_budget(clock_ms, go->inc[side], go->movestogo) / 1000.0;
         if (usual <= 0 || budget < usual) {
             limits.duration = budget;
             limits.explicit_limit = 1;
@@ -163,18 +221,32 @@ SearchLimits uci_apply_go(const GoOptions *go, int color) {
     return limits;
 }
 
-void handle_go(char *line, const std::atomic<int> *stop) {
+int uci_go_finishes(const char *line) {
+    std::string copy = line;
     GoOptions go;
-    if (!uci_parse_go(line, &go)) return; // "ponder": nothing to do
-    SearchLimits limits = uci_apply_go(&go, board.color);
-    if (search_is_unlimited(&limits)) session_unlimited();
+    uci_parse_go(copy.data(), &go);
+    if (go.ponder || go.infinite) return 0;
+    return go.depth > 0 || go.nodes > 0 || (go.movetime_set && go.movetime > 0);
+}
+
+void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> *ponderhit) {
+    GoOptions go;
+    uci_parse_go(line, &go);
+    if (go.ponder && !uci_options.ponder) return; // nothing to do without the option
+    SearchLimits limits = uci_apply_go(&go, board.color, &uci_options);
+    // Only a stop ends these; a pondering search gets its own limits from
+    // its ponderhit, unless the line has none.
+    if (search_is_unlimited(&limits) || limits.infinite)
+        session_unlimited(0);
+    else if (limits.pondering)
+        session_unlimited(1);
     SearchResult result;
-    search_run(&limits, &board, stop, &result);
+    search_run_game(&limits, &board, &uci_history, stop, ponderhit, &result);
 }
 
 void handle_stop() {}
 
-int uci_execute(char *line, const std::atomic<int> *stop) {
+int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int> *ponderhit) {
     char *command = strip(line);
     int n = 0;
     if (std::strcmp(command, "uci") == 0) handle_uci();
@@ -184,7 +256,11 @@ int uci_execute(char *line, const std::atomic<int> *stop) {
     // An empty move list: GUIs send it for the first move of a game.
     if (std::strcmp(command, "position startpos moves") == 0) handle_startpos();
     if (starts_with(command, "position fen ")) handle_fen(command + 13);
-    if (starts_with(command, "go")) handle_go(command, stop);
+    if (starts_with(command, "go")) handle_go(command, stop, ponderhit);
+    if (starts_with(command, "setoption ") || std::strcmp(command, "setoption") == 0)
+        handle_setoption(command + 9);
+    // "ucinewgame" needs nothing: every search finds its tables empty, and
+    // the next "position" sets the game's history.
     if (std::strcmp(command, "stop") == 0) handle_stop();
     if (std::strcmp(command, "quit") == 0) return 0;
     if (std::strcmp(command, "perft") == 0) perft_tests(stop);
@@ -196,7 +272,7 @@ int uci_execute(char *line, const std::atomic<int> *stop) {
 int parse_line() {
     SessionCommand command;
     if (!session_next(&command)) return 0;
-    int go_on = uci_execute(command.line.data(), command.stop.get());
+    int go_on = uci_execute(command.line.data(), command.stop.get(), command.ponderhit.get());
     session_done();
     return go_on;
 }

@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The UCI command loop: owns the game position; each command it carries out
-// comes with a stop flag of its own from the session.
+// The UCI command loop: owns the game position, the game's history and the
+// options; each command it carries out comes with a stop flag and a
+// ponderhit flag of its own from the session.
 
 #include <atomic>
 #include <cstdint>
 
 #include "board.h"
+#include "options.h"
 #include "search.h"
 #include "session.h"
 
 extern Board board;
+// The positions played on the way to `board` through "position ... moves"
+// since the last capture or pawn move, and its half-move clock.
+extern GameHistory uci_history;
+// The values "setoption" gave the options.
+extern EngineOptions uci_options;
 
 // Runs the command loop over the lines of `source` until "quit" or end of
 // input; returns the exit status (0).
@@ -24,8 +31,10 @@ int uci_main();
 int parse_line();
 
 // Carries out one command line (modified in place) whose searches and
-// self-tests read `stop`; returns 0 for "quit".
-int uci_execute(char *line, const std::atomic<int> *stop);
+// self-tests read `stop` and whose "go ponder" reads `ponderhit` (null:
+// never raised); returns 0 for "quit".
+int uci_execute(char *line, const std::atomic<int> *stop,
+                const std::atomic<int> *ponderhit = nullptr);
 
 void handle_uci();
 void handle_isready();
@@ -33,12 +42,16 @@ void handle_startpos();
 // Resets to the start and plays the coordinate moves of `text`, stopping at
 // the first token that is not a legal move.
 void handle_startpos_moves(char *text);
-// Loads the FEN of `text`; moves after a "moves" word are played as above.
+// Loads the FEN of `text` with its half-move clock (the fifth field; 0 when
+// missing or malformed); moves after a "moves" word are played as above.
 void handle_fen(char *text);
+// Carries out the text after "setoption" on uci_options.
+void handle_setoption(char *text);
 // The options of one "go" line, as read so far. The clock fields, depth and
 // nodes are read into 64 bits and saturate (a number beyond the range reads
 // as its end); a negative clock, increment or move count reads as 0.
 struct GoOptions {
+    int ponder;       // "ponder" was seen
     int infinite;     // "infinite" was seen: no book, no clock
     int movetime_set; // "movetime" came after the last "infinite"
     int32_t movetime; // ms
@@ -51,15 +64,23 @@ struct GoOptions {
 };
 
 // Reads the options of a "go" line (modified in place) into `go`, which it
-// clears first; returns 0 when the line holds "ponder" (the options before it
-// are read), else 1. Example: "go wtime 1000 winc 10" sets time[0] 1000, inc[0] 10.
+// clears first; returns 0 when the line holds "ponder" (the options on both
+// sides of it are read), else 1. Example: "go wtime 1000 winc 10" sets
+// time[0] 1000, inc[0] 10.
 int uci_parse_go(char *line, GoOptions *go);
-// Returns the limits of the search that `go` asks for, with the clock of
-// `color` (WHITE or BLACK) to move. Example: "go wtime 10000" with White to
-// move gives uci 1, use_book 1, duration 0.331, explicit_limit 1.
-SearchLimits uci_apply_go(const GoOptions *go, int color);
-// Reads the "go" line and searches `board` under its limits, reading `stop`;
-// a "go ponder" does nothing.
-void handle_go(char *line, const std::atomic<int> *stop);
+// Returns the limits of the search that `go` asks for under `options` (null:
+// the defaults), with the clock of `color` (WHITE or BLACK) to move. Example:
+// "go wtime 10000" with White to move gives uci 1, use_book 1, duration
+// 0.331, explicit_limit 1.
+SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options = nullptr);
+// Returns 1 when the "go" line `line` asks for a search that ends on its own
+// by its depth, node count or movetime, neither "infinite" nor "ponder": the
+// kind that "quit" lets finish.
+int uci_go_finishes(const char *line);
+// Reads the "go" line and searches `board` under its limits and uci_options,
+// reading `stop` and `ponderhit` (null: never raised); "go ponder" does
+// nothing while the Ponder option is off.
+void handle_go(char *line, const std::atomic<int> *stop,
+               const std::atomic<int> *ponderhit = nullptr);
 // "stop" acts when the session reads it; nothing is left for the loop to do.
 void handle_stop();

@@ -19,6 +19,7 @@
 
 #include "bb.h"
 #include "cli.h"
+#include "options.h"
 #include "session.h"
 #include "uci.h"
 #include "util.h"
@@ -67,6 +68,9 @@ int main(int argc, char **argv) {
     prng_seed(static_cast<uint32_t>(std::time(nullptr)));
     int status = cli_run(argc, argv);
     if (status >= 0) return status;
+    // The memory is fixed at start-up (cmake/web.cmake): Hash offers no more
+    // than fits beside everything else.
+    options_set_hash_max(TARVOLIN_WEB_HASH_MAX_MB);
     LineSource source{queue_read, &queue};
     return uci_run(&source);
 }

@@ -307,7 +307,10 @@ TEST(Go, OptionsBeforePonderAreKept) {
         {"go infinite movetime 300 ponder", 0.3, 0},
         {"go movetime 300 infinite ponder", 0.0, 0},
         // A depth or node count without a clock or movetime: no time limit.
-        {"go depth 5 nodes 100 ponder movetime 700", 0.0, 1},
+        {"go depth 5 nodes 100 ponder", 0.0, 1},
+        // The fields after "ponder" count too: GUIs send the clocks there.
+        {"go depth 5 nodes 100 ponder movetime 700", 0.7, 1},
+        {"go ponder wtime 1000 btime 900 winc 10 binc 10 movestogo 5", 0.197, 1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(run_go(START, c.line), "") << c.line;

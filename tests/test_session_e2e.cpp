@@ -351,8 +351,10 @@ TEST(Session, StopsReachEveryGoBeforeThem) {
     }
 }
 
-TEST(Session, QuitDropsTheSearchesQueuedBeforeIt) {
-    // The isready behind the queued searches is answered all the same.
+TEST(Session, QuitAnswersTheSearchesQueuedBeforeIt) {
+    // Each infinite search queued before the quit runs with its flag already
+    // raised, so it answers at once; the isready behind them is answered all
+    // the same.
     EngineProcess e{};
     ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
     std::string script = std::string("position fen ") + MIDGAME +
@@ -364,7 +366,7 @@ TEST(Session, QuitDropsTheSearchesQueuedBeforeIt) {
         bestmoves += line.compare(0, 9, "bestmove ") == 0;
         readyoks += line == "readyok";
     }
-    EXPECT_LE(bestmoves, 1);
+    EXPECT_EQ(bestmoves, 3);
     EXPECT_EQ(readyoks, 1);
     int status = -5;
     EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
@@ -407,4 +409,266 @@ TEST(Session, ClockNumbersBeyondTheRangeAreSafe) {
         EXPECT_EQ(engine_wait_exit(&e, 5000 * SLOW, &status), 1);
         EXPECT_EQ(status, 0);
     }
+}
+
+namespace {
+// Reads every line until the output ends or `ms` pass without one.
+std::vector<std::string> read_to_end(EngineProcess *e, int ms) {
+    std::vector<std::string> lines;
+    std::string line;
+    while (engine_read_line(e, &line, ms)) lines.push_back(line);
+    return lines;
+}
+
+// The index of the first line starting with `prefix` at or after `from`, or -1.
+int find_line(const std::vector<std::string> &lines, const std::string &prefix, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); i++)
+        if (lines[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+int count_lines(const std::vector<std::string> &lines, const std::string &prefix) {
+    int n = 0;
+    for (const std::string &l : lines) n += l.compare(0, prefix.size(), prefix) == 0;
+    return n;
+}
+
+// Checks that `line` is "bestmove <m>..." with m legal in `fen`.
+void expect_legal_bestmove(const std::string &line, const char *fen) {
+    ASSERT_EQ(line.compare(0, 9, "bestmove "), 0) << line;
+    std::string move = line.substr(9, line.find(' ', 9) - 9);
+    Board b;
+    board_load_fen(&b, fen);
+    Move m;
+    EXPECT_EQ(move_parse_legal(&b, move.c_str(), &m), 1) << line;
+}
+
+// Starts the engine, sends `script` in one write and, input still open,
+// reads everything up to its exit; the exit status must be 0.
+std::vector<std::string> run_open(const std::string &script, int *waited_ms = nullptr) {
+    EngineProcess e{};
+    EXPECT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
+    long long start = now_ms();
+    EXPECT_EQ(engine_send(&e, script), 1);
+    std::vector<std::string> lines = read_to_end(&e, LONG_MS);
+    if (waited_ms) *waited_ms = static_cast<int>(now_ms() - start);
+    int status = -5;
+    EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
+    EXPECT_EQ(status, 0);
+    return lines;
+}
+} // namespace
+
+TEST(Session, QuitLetsASearchWithItsOwnLimitFinish) {
+    const std::string fen = std::string("position fen ") + MIDGAME + "\n";
+    struct Case {
+        const char *go;
+        int depths;   // info depth lines 1.. that must all come
+        int least_ms; // the search cannot have been cut short before this
+    };
+    const Case cases[] = {
+        {"go depth 6", 6, 0},
+        {"go nodes 30000", 1, 0},
+        {"go movetime 600", 1, 500},
+        {"go depth 3 wtime 100000 btime 100000", 3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.go);
+        int waited = 0;
+        std::vector<std::string> lines = run_open(fen + c.go + "\nquit", &waited);
+        for (int d = 1; d <= c.depths; d++)
+            EXPECT_GE(find_line(lines, "info depth " + std::to_string(d) + " "), 0) << d;
+        ASSERT_EQ(count_lines(lines, "bestmove "), 1);
+        expect_legal_bestmove(lines.back(), MIDGAME); // the last line printed
+        EXPECT_GE(waited, c.least_ms);
+    }
+}
+
+TEST(Session, QuitEndsEveryOtherCommandAtOnce) {
+    // Each runs until it has printed a line, then "quit" goes out; the
+    // searches still answer (so does the search of "test 5"), the other
+    // self-tests just end.
+    struct Case {
+        const char *command;
+        int answers;
+    };
+    const Case cases[] = {
+        {"go infinite", 1},   {"go", 1},     {"go wtime 600000 btime 600000", 1},
+        {"go movetime 0", 1}, {"test 5", 1}, {"bk", 0},
+        {"perft", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        EngineProcess e{};
+        ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
+        ASSERT_EQ(engine_send(&e, std::string("position fen ") + MIDGAME + "\n" + c.command), 1);
+        std::string line;
+        ASSERT_EQ(engine_read_line(&e, &line, LONG_MS), 1); // it runs
+        long long sent = now_ms();
+        ASSERT_EQ(engine_send(&e, "quit"), 1);
+        std::vector<std::string> lines = read_to_end(&e, LONG_MS);
+        int status = -5;
+        EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
+        EXPECT_EQ(status, 0);
+        EXPECT_LE(now_ms() - sent, STOP_BOUND_MS);
+        EXPECT_EQ(count_lines(lines, "bestmove "), c.answers);
+        // The searches of "go" answer for the game's position ("test 5" for its own).
+        if (c.answers && c.command[0] == 'g') expect_legal_bestmove(lines.back(), MIDGAME);
+    }
+}
+
+TEST(Session, QuitCarriesOutTheLinesQueuedBeforeIt) {
+    // Behind a running depth search: a clocked search (answers at once), a
+    // new position, an option, a depth search (runs whole, without the book
+    // now), an option, a self-test (dropped) and an isready that waits for
+    // it (answered in its place, in order).
+    const char *after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+    std::string script = std::string("position fen ") + MIDGAME +
+                         "\ngo depth 5\ngo wtime 600000 btime 600000\n"
+                         "position startpos moves e2e4\nsetoption name OwnBook value false\n"
+                         "go depth 3\nsetoption name MultiPV value 1\nbk\nisready\nquit";
+    std::vector<std::string> lines = run_open(script);
+    ASSERT_EQ(count_lines(lines, "bestmove "), 3);
+    int first = find_line(lines, "bestmove ");
+    int second = find_line(lines, "bestmove ", first + 1);
+    int third = find_line(lines, "bestmove ", second + 1);
+    expect_legal_bestmove(lines[first], MIDGAME);
+    expect_legal_bestmove(lines[second], MIDGAME);
+    expect_legal_bestmove(lines[third], after_e4);
+    // The last search was searched, not looked up in the book.
+    EXPECT_GE(find_line(lines, "info depth 3 ", second + 1), 0);
+    EXPECT_EQ(lines.back(), "readyok");
+    EXPECT_EQ(count_lines(lines, "readyok"), 1);
+    EXPECT_EQ(static_cast<size_t>(third + 2), lines.size()); // nothing from bk
+}
+
+TEST(Session, ReadyokNeverComesBeforeTheAnswerToUci) {
+    // A script in one write; the quit once answered isready from the reader
+    // thread ahead of everything the loop had still to print.
+    std::string script =
+        std::string("uci\nposition fen ") + MIDGAME + "\ngo depth 6\nisready\nquit";
+    for (int run = 0; run < 20; run++) {
+        SCOPED_TRACE(run);
+        std::vector<std::string> lines = run_open(script);
+        int uciok = find_line(lines, "uciok");
+        ASSERT_GE(uciok, 0);
+        EXPECT_EQ(lines[0], "id name Tarvolin");
+        EXPECT_GT(find_line(lines, "readyok"), uciok);
+        EXPECT_EQ(count_lines(lines, "readyok"), 1);
+        EXPECT_GE(find_line(lines, "info depth 6 "), 0);
+        ASSERT_EQ(count_lines(lines, "bestmove "), 1);
+        expect_legal_bestmove(lines.back().compare(0, 9, "bestmove ") == 0
+                                  ? lines.back()
+                                  : lines[find_line(lines, "bestmove ")],
+                              MIDGAME);
+    }
+}
+
+TEST(Session, CommandsReadDuringASearchWaitTheirTurn) {
+    // During a search, an isready behind a queued "uci" waits for its answer,
+    // and a setoption takes effect once the search has ended: its message
+    // and the option's effect both come after the bestmove.
+    EngineProcess e{};
+    ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
+    ASSERT_EQ(engine_send(&e, "position startpos moves e2e4\ngo infinite"), 1);
+    ASSERT_EQ(engine_wait_for(&e, "info depth 2 ", LONG_MS), 1);
+    ASSERT_EQ(engine_send(&e, "uci\nisready\nsetoption name Foo value 1\n"
+                              "setoption name OwnBook value false"),
+              1);
+    std::vector<std::string> early;
+    std::string line;
+    while (engine_read_line(&e, &line, 300)) early.push_back(line);
+    EXPECT_EQ(find_line(early, "id "), -1);
+    EXPECT_EQ(find_line(early, "readyok"), -1);
+    EXPECT_EQ(find_line(early, "info string"), -1);
+    ASSERT_EQ(engine_send(&e, "stop\ngo depth 2\nquit"), 1);
+    std::vector<std::string> lines = read_to_end(&e, LONG_MS);
+    int best = find_line(lines, "bestmove ");
+    int uciok = find_line(lines, "uciok");
+    int ready = find_line(lines, "readyok");
+    int message = find_line(lines, "info string no option named Foo");
+    ASSERT_GE(best, 0);
+    EXPECT_EQ(find_line(lines, "id name Tarvolin"), best + 1);
+    EXPECT_GT(uciok, best);
+    EXPECT_GT(ready, uciok);
+    EXPECT_GT(message, ready);
+    // The search after it: no book move for 1. e4 any more, a search.
+    EXPECT_GT(find_line(lines, "info depth 2 ", message), message);
+    EXPECT_EQ(count_lines(lines, "bestmove "), 2);
+    int status = -5;
+    EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Session, PonderLinesAreSilentWithoutThePonderOption) {
+    int status = -1;
+    std::string out = engine_run(TARVOLIN_ENGINE,
+                                 std::string("position fen ") + MIDGAME +
+                                     "\ngo ponder wtime 1000 btime 1000\nponderhit\nstop\nisready\n"
+                                     "go ponder\nstop\nponderhit\nisready\nquit\n",
+                                 &status);
+    EXPECT_EQ(out, "readyok\nreadyok\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Session, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
+    // The ponderhit is read before its go begins: the search is the timed
+    // one from its start, and answers within its clock without a stop.
+    EngineProcess e{};
+    ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
+    ASSERT_EQ(engine_send(&e, std::string("setoption name Ponder value true\nposition fen ") +
+                                  MIDGAME + "\ngo ponder wtime 3000 btime 3000\nponderhit"),
+              1);
+    std::vector<std::string> lines;
+    ASSERT_EQ(engine_wait_for(&e, "bestmove ", 2000 * SLOW, &lines), 1);
+    expect_legal_bestmove(lines.back(), MIDGAME);
+    engine_close_input(&e);
+    int status = -5;
+    EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
+    EXPECT_EQ(status, 0);
+}
+
+// Needs the pondering search (search_run_game with limits.pondering and
+// ponder_move): until then the search answers a "go ponder" under its clock
+// without waiting, and names no ponder move.
+TEST(Session, NeedsPonderSearch_PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
+    struct Case {
+        const char *name;
+        const char *go;
+        const char *end; // the line that ends the pondering
+    };
+    const Case cases[] = {
+        {"ponderhit: the timed search", "go ponder wtime 3000 btime 3000", "ponderhit"},
+        {"stop", "go ponder wtime 3000 btime 3000", "stop"},
+        {"stop, no clock", "go ponder", "stop"},
+        {"quit", "go ponder wtime 3000 btime 3000", "quit"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess e{};
+        ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
+        ASSERT_EQ(engine_send(&e, std::string("setoption name Ponder value true\nposition fen ") +
+                                      MIDGAME + "\n" + c.go),
+                  1);
+        // Far past the clock's budget (96 ms), it still ponders.
+        std::vector<std::string> early;
+        std::string line;
+        while (engine_read_line(&e, &line, 600)) early.push_back(line);
+        EXPECT_EQ(find_line(early, "bestmove "), -1);
+        ASSERT_EQ(engine_send(&e, c.end), 1);
+        std::vector<std::string> lines;
+        ASSERT_EQ(engine_wait_for(&e, "bestmove ", static_cast<int>(STOP_BOUND_MS), &lines), 1);
+        expect_legal_bestmove(lines.back(), MIDGAME);
+        EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
+        engine_close_input(&e);
+        int status = -5;
+        EXPECT_EQ(engine_wait_exit(&e, 2000 * SLOW, &status), 1);
+        EXPECT_EQ(status, 0);
+    }
+    // A search of its own with the option on names its ponder move too.
+    std::vector<std::string> lines =
+        run_open(std::string("setoption name Ponder value true\nposition fen ") + MIDGAME +
+                 "\ngo depth 6\nquit");
+    ASSERT_EQ(count_lines(lines, "bestmove "), 1);
+    EXPECT_NE(lines.back().find(" ponder "), std::string::npos) << lines.back();
 }

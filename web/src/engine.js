@@ -32,6 +32,9 @@ export function engine_create(worker, onState) {
   worker.onerror = () => setState('error');
   engine.setState = setState;
   engine_send(engine, 'uci');
+  // A game on the page ends in a draw by repetition or the fifty-move rule,
+  // so the engine should see them coming.
+  engine_send(engine, 'setoption name Draw Rules value true');
   engine_send(engine, 'isready');
   return engine;
 }

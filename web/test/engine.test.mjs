@@ -23,10 +23,10 @@ function started() {
 
 test('loading until the first readyok, thinking while a search is out, ready after it', () => {
   const { worker, engine, states } = started();
-  assert.deepEqual(worker.posted, ['uci', 'isready']);
+  assert.deepEqual(worker.posted, ['uci', 'setoption name Draw Rules value true', 'isready']);
   const moves = [];
   engine_go(engine, 'FEN', ['e2e4'], 'movetime 100', null, (m) => moves.push(m));
-  assert.deepEqual(worker.posted.slice(2), ['position fen FEN moves e2e4', 'go movetime 100']);
+  assert.deepEqual(worker.posted.slice(3), ['position fen FEN moves e2e4', 'go movetime 100']);
   worker.reply('info depth 1 score cp 20 nodes 30 time 1 pv e7e5', 'bestmove e7e5');
   assert.deepEqual(moves, ['e7e5']);
   assert.deepEqual(states, ['ready', 'thinking', 'ready']);
@@ -56,6 +56,6 @@ test('giving up with no search out sends nothing; a stray bestmove is ignored', 
   const { worker, engine } = started();
   engine_abandon(engine);
   worker.reply('bestmove e2e4');
-  assert.deepEqual(worker.posted, ['uci', 'isready']);
+  assert.deepEqual(worker.posted, ['uci', 'setoption name Draw Rules value true', 'isready']);
   assert.equal(engine.dropped, 0);
 });
