@@ -29,8 +29,8 @@ const uint64_t OTHER = 0x0fedcba99abcd005ULL; // the same slot as K in every siz
 } // namespace
 
 TEST_P(TableTest, FreshTableAnswersNothing) {
-    EXPECT_EQ(table.size, 1 << GetParam());
-    EXPECT_EQ(table.mask, (1 << GetParam()) - 1);
+    EXPECT_EQ(table.size, int64_t{1} << GetParam());
+    EXPECT_EQ(table.mask, (uint64_t{1} << GetParam()) - 1);
     int score = 7;
     for (uint64_t key : {uint64_t{0}, K, OTHER}) {
         EXPECT_EQ(table_get(&table, key, 0, -INT32_MAX, INT32_MAX, &score), 0);
@@ -265,7 +265,7 @@ TEST_P(TableTest, ClearedTablesAnswerAsFreshOnes) {
 TEST(Table, RefusedSizesLeaveAnEmptyTable) {
     Table t{};
     PawnTable p{};
-    for (int bits : {-1, 31, 64}) {
+    for (int bits : {-1, TABLE_MAX_BITS + 1, 64}) {
         EXPECT_EQ(table_alloc(&t, bits), 0);
         EXPECT_EQ(t.entries, nullptr);
         EXPECT_EQ(t.size, 0);
@@ -400,7 +400,7 @@ TEST(Table, FullSizeTablesAreZeroFilled) {
     ASSERT_EQ(table_alloc(&t, TABLE_BITS), 1);
     ASSERT_EQ(pawn_table_alloc(&p, TABLE_BITS), 1);
     EXPECT_EQ(t.size, 1 << 20);
-    EXPECT_EQ(p.mask, (1 << 20) - 1);
+    EXPECT_EQ(p.mask, (1u << 20) - 1);
     for (uint64_t i : {0, 1, 4095, 1 << 19, (1 << 20) - 1}) {
         const uint64_t key = i | K << 20;
         TableSlot e = table_slot(&t, key);
