@@ -552,14 +552,22 @@ void pawn_table_free(PawnTable *pawn_table) {
 
 void pawn_table_clear(PawnTable *pawn_table) {
     if (!pawn_table->entries) return;
-    int wrap;
     if (pawn_table->shift) {
-        wrap = pawn_table->generation == 255;
-        pawn_table->generation = static_cast<uint8_t>(wrap ? 1 : pawn_table->generation + 1);
-    } else {
-        wrap = ++pawn_table->generation == 0;
+        // As a compact table's tags: a new generation of 1 to 255, and one
+        // slice in turn of the words zeroed, 255 slices in all (32 KiB of
+        // the 8 MiB at a clear rather than all of them once in 255).
+        constexpr int64_t generations = 255;
+        pawn_table->generation = static_cast<uint8_t>(pawn_table->generation % generations + 1);
+        const int64_t slice = (pawn_table->size + generations - 1) / generations;
+        const int64_t from = static_cast<int64_t>(pawn_table->sweep) * slice;
+        const int64_t to = std::min(pawn_table->size, from + slice);
+        uint64_t *words = reinterpret_cast<uint64_t *>(pawn_table->entries);
+        if (from < to)
+            std::memset(words + from, 0, static_cast<size_t>(to - from) * sizeof(uint64_t));
+        pawn_table->sweep = (pawn_table->sweep + 1) % generations;
+        return;
     }
-    if (wrap)
+    if (++pawn_table->generation == 0)
         std::memset(static_cast<void *>(pawn_table->entries), 0,
                     pawn_table_bytes(pawn_table->size, pawn_table->shift));
 }

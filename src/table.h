@@ -132,7 +132,8 @@ struct PawnTable {
     uint64_t mask;
     PawnEntry *entries; // PawnEntry slots, or a compact table's words (shift > 0)
     uint8_t generation;
-    int32_t shift = 0; // as in Table
+    int32_t shift = 0;  // as in Table
+    uint32_t sweep = 0; // compact: the slice of words the next clear zeroes
 };
 
 // Returns the address of the slot of `key` (for a prefetch; nothing is read):
@@ -191,7 +192,8 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move);
 // As table_alloc / table_free, for the pawn cache.
 int pawn_table_alloc(PawnTable *pawn_table, int bits);
 void pawn_table_free(PawnTable *pawn_table);
-// Empties every slot, as table_clear (the memory once every 255 or 256 calls).
+// Empties every slot, as table_clear: a compact table zeroes 1/255 of its
+// words at each call, a small one all of them once every 256 calls.
 void pawn_table_clear(PawnTable *pawn_table);
 // Returns 1 and the cached value when the slot holds `key`.
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
