@@ -65,7 +65,6 @@ static_assert(sizeof(Entry) == 16);
 // each clear; larger tables zero at most 1/127 of theirs.
 constexpr int TABLE_LINE_BYTES = 64;
 constexpr int TABLE_LINE_SLOTS = 5;
-constexpr int TABLE_SLOT_BYTES = 12;
 constexpr int TABLE_LINE_SCORES = 40; // the offset of a line's scores
 constexpr uint8_t TABLE_TAG_DEEP = 0x01;
 
@@ -86,8 +85,11 @@ struct TableSlot {
 //
 // Several threads may search with copies of one record at once, all reading
 // and writing the same slots and tags without a lock: every access to them is
-// a whole aligned word, so a slot torn between two writers holds fields each
-// of which one of them stored (a move always one that was stored whole).
+// a whole aligned word, so a slot torn between two writers holds pieces each
+// of which one of them stored: a score, a depth, a move (always one stored
+// whole, so its squares and promotion are in range). Its key bits may mix
+// two writers', so that a probe may, rarely, take a torn slot for its own
+// key's: the search checks a table move's legality before it plays it.
 // Only table_clear and table_free need the table to themselves.
 struct Table {
     int64_t size;
@@ -120,10 +122,9 @@ struct PawnEntry {
 //   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63).
 // With shift >= 20 the key's bits above the index fit whole in the 44 bits,
 // so two keys of one slot that agree there are equal. The word is read and
-// written whole. Generations run from 1
-// to 255, 0 and any other generation reading as key 0 with value 0. The
-// value is the pawn term, within +-800 (eight files of three pawns at -100
-// each side), inside the field's +-2047.
+// written whole. Generations run from 1 to 255, 0 and any other generation
+// reading as key 0 with value 0. The value is the pawn term, within +-800
+// (eight files of three pawns at -100 each side), inside the field's +-2047.
 constexpr int32_t PAWN_VALUE_MIN = -2048;
 constexpr int32_t PAWN_VALUE_MAX = 2047;
 
