@@ -39,6 +39,7 @@ constexpr size_t SMALL_PAGE = 4096;
 constexpr uint64_t MIB = uint64_t{1} << 20;
 constexpr uint64_t UNKNOWN_MEMORY = ~uint64_t{0};
 
+#ifdef __linux__
 // The number after `name` in a line of the text file `path`, times `unit`;
 // UNKNOWN_MEMORY when there is none.
 uint64_t read_number(const char *path, const char *name, uint64_t unit) {
@@ -56,6 +57,7 @@ uint64_t read_number(const char *path, const char *name, uint64_t unit) {
     std::fclose(f);
     return found;
 }
+#endif
 
 // The bytes of memory the system can give the process now without taking
 // them from someone: its available memory, or what its control group's limit
