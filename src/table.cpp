@@ -1,100 +1,194 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "table.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "check.h"
 #include "platform.h"
 
-namespace {
-// Beyond 2^30 slots the slot count would overflow the 32-bit size field; such
-// a table is refused like one the system cannot provide.
-constexpr int MAX_BITS = 30;
+// The compact slot's partial stores (bytes 0-3 and 4-5 of its word) and the
+// word's layout assume the low byte first, as on x86, ARM and WebAssembly.
+static_assert(std::endian::native == std::endian::little);
+static_assert(TABLE_MAX_BITS <= 32, "table_slot_address divides indices below 2^32");
 
-// The slots come straight from the system, zero-filled and backed by memory,
-// aligned to and rounded up to 2 MiB pages: a probe is a random read into
-// tens of MiB, and huge pages spare most of its address-translation misses.
+namespace {
+// Slots and tags may be shared by several searching threads: every access is
+// a relaxed atomic one of an aligned word, which on x86 is a plain move but
+// which neither tears nor lets the compiler assume the memory is its own.
+template <typename T> inline T load(const T *p) {
+    return __atomic_load_n(p, __ATOMIC_RELAXED);
+}
+
+template <typename T> inline void store(T *p, T value) {
+    __atomic_store_n(p, value, __ATOMIC_RELAXED);
+}
+
+// The slots come straight from the system, zero-filled and backed by memory.
+// From 1 MiB on they are aligned to and rounded up to 2 MiB pages: a probe is
+// a random read into tens of MiB, and huge pages spare most of its
+// address-translation misses. Smaller tables (the tests', the 1 MiB one)
+// take 4 KiB pages rather than waste most of a huge one.
 constexpr size_t PAGE = size_t{1} << 21;
+constexpr size_t SMALL_PAGE = 4096;
+
+constexpr uint64_t MIB = uint64_t{1} << 20;
+constexpr uint64_t UNKNOWN_MEMORY = ~uint64_t{0};
+
+#ifdef __linux__
+// The number after `name` in a line of the text file `path`, times `unit`;
+// UNKNOWN_MEMORY when there is none.
+uint64_t read_number(const char *path, const char *name, uint64_t unit) {
+    std::FILE *f = std::fopen(path, "r");
+    if (!f) return UNKNOWN_MEMORY;
+    char line[256];
+    uint64_t found = UNKNOWN_MEMORY;
+    const size_t n = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, name, n) != 0) continue;
+        unsigned long long v = 0;
+        if (std::sscanf(line + n, "%llu", &v) == 1) found = static_cast<uint64_t>(v) * unit;
+        break;
+    }
+    std::fclose(f);
+    return found;
+}
+#endif
+
+// The bytes of memory the system can give the process now without taking
+// them from someone: its available memory, or what its control group's limit
+// leaves when that is less; UNKNOWN_MEMORY where the system does not say
+// (only a failed allocation then tells). The allocation touches every page,
+// and a mapping granted beyond this would be killed on touch, not refused.
+uint64_t memory_available() {
+#ifdef __linux__
+    uint64_t available = read_number("/proc/meminfo", "MemAvailable:", 1024);
+    const uint64_t limit = read_number("/sys/fs/cgroup/memory.max", "", 1);
+    const uint64_t used = read_number("/sys/fs/cgroup/memory.current", "", 1);
+    if (limit != UNKNOWN_MEMORY && used != UNKNOWN_MEMORY)
+        available = std::min(available, limit > used ? limit - used : 0);
+    return available;
+#else
+    return UNKNOWN_MEMORY;
+#endif
+}
+
+size_t page_of(size_t bytes) {
+    return bytes >= PAGE / 2 ? PAGE : SMALL_PAGE;
+}
 
 size_t mapped_bytes(size_t bytes) {
-    return (bytes + PAGE - 1) / PAGE * PAGE;
+    const size_t page = page_of(bytes);
+    return (bytes + page - 1) / page * page;
 }
 
 void *map_zeroed(size_t bytes) {
     size_t length = mapped_bytes(bytes);
-    char *aligned = static_cast<char *>(platform_map(length, PAGE));
+    // Refused beyond the free memory: the mapping would be granted, and the
+    // process killed when the touch below runs out.
+    if (length > MIB && length > memory_available()) return nullptr;
+    char *aligned = static_cast<char *>(platform_map(length, page_of(bytes)));
     if (!aligned) return nullptr;
     // Write every page now: the kernel backs (and zeroes) it here, at the
     // allocation, instead of at a search's first touch of it. A page first
     // read would get the shared zero page and fault a second time on the
     // first store.
     volatile char *touch = aligned;
-    for (size_t at = 0; at < length; at += 4096) touch[at] = 0;
+    for (size_t at = 0; at < length; at += SMALL_PAGE) touch[at] = 0;
     return aligned;
 }
 
 // The bytes of a table of `size` slots: Entry (or PawnEntry) slots, compact
 // lines of five, or compact pawn words.
-size_t table_bytes(int32_t size, int32_t shift) {
-    if (!shift) return static_cast<size_t>(size) * sizeof(Entry);
-    return (static_cast<size_t>(size) + TABLE_LINE_SLOTS - 1) / TABLE_LINE_SLOTS * TABLE_LINE_BYTES;
+size_t table_bytes(int64_t size, int32_t shift) {
+    const size_t n = static_cast<size_t>(size);
+    if (!shift) return n * sizeof(Entry);
+    return (n + TABLE_LINE_SLOTS - 1) / TABLE_LINE_SLOTS * TABLE_LINE_BYTES;
 }
 
-size_t pawn_table_bytes(int32_t size, int32_t shift) {
+size_t pawn_table_bytes(int64_t size, int32_t shift) {
     return static_cast<size_t>(size) * (shift ? sizeof(uint64_t) : sizeof(PawnEntry));
 }
 
 template <typename T>
-int alloc_slots(T **entries, int32_t *size, int32_t *mask, int32_t *shift, int bits,
-                size_t (*bytes)(int32_t, int32_t)) {
+int alloc_slots(T **entries, int64_t *size, uint64_t *mask, int32_t *shift, int bits,
+                size_t (*bytes)(int64_t, int32_t)) {
     *entries = nullptr;
     *size = 0;
     *mask = 0;
     *shift = 0;
-    if (bits < 0 || bits > MAX_BITS) return 0;
-    int32_t n = static_cast<int32_t>(1) << bits;
+    if (bits < 0 || bits > TABLE_MAX_BITS) return 0;
+    int64_t n = int64_t{1} << bits;
     int32_t s = bits >= TABLE_COMPACT_BITS ? bits : 0;
     *entries = static_cast<T *>(map_zeroed(bytes(n, s)));
     if (!*entries) return 0;
     *size = n;
-    *mask = n - 1;
+    *mask = static_cast<uint64_t>(n - 1);
     *shift = s;
     return 1;
 }
 
 template <typename T>
-void free_slots(T **entries, int32_t *size, int32_t *mask, int32_t *shift,
-                size_t (*bytes)(int32_t, int32_t)) {
+void free_slots(T **entries, int64_t *size, uint64_t *mask, int32_t *shift,
+                size_t (*bytes)(int64_t, int32_t)) {
     if (*entries) platform_unmap(*entries, mapped_bytes(bytes(*size, *shift)));
     *entries = nullptr;
     *size = 0;
     *mask = 0;
     *shift = 0;
 }
+
+// ---- The compact tag (table.h): deep | key bits shift..25 | generation.
+
+// The key bits a tag of a table of 2^shift slots keeps: those between its
+// index and the slot's key bits, which start at bit 26.
+constexpr int C_KEY_AT = 26;
+inline int tag_key_bits(int shift) {
+    return shift < C_KEY_AT ? C_KEY_AT - shift : 0;
+}
+
+// The generations a tag can tell apart: 1 at 2^20 slots, 127 from 2^26 on.
+inline int tag_generations(int shift) {
+    return (1 << (7 - tag_key_bits(shift))) - 1;
+}
+
+// Gives a compact table the tag bits of its generation.
+void set_generation(Table *table, uint8_t generation) {
+    const int at = tag_key_bits(table->shift) + 1;
+    table->generation = generation;
+    table->live = static_cast<uint8_t>(generation << at);
+    table->live_mask = static_cast<uint8_t>(0xFF << at);
+}
 } // namespace
 
 int table_alloc(Table *table, int bits) {
-    table->tags = nullptr;
-    if (!alloc_slots(&table->entries, &table->size, &table->mask, &table->shift, bits,
-                     table_bytes)) {
-        table->generation = 0;
+    *table = Table{};
+    if (!alloc_slots(&table->entries, &table->size, &table->mask, &table->shift, bits, table_bytes))
+        return 0;
+    table->tags = static_cast<uint8_t *>(map_zeroed(static_cast<size_t>(table->size)));
+    if (!table->tags) {
+        free_slots(&table->entries, &table->size, &table->mask, &table->shift, table_bytes);
         return 0;
     }
-    // Fresh slots are zero: an Entry table's generation 0; a compact
-    // table's zero tags say no slot is live.
-    table->generation = 0;
-    table->tags = static_cast<uint8_t *>(map_zeroed(static_cast<size_t>(table->size)));
-    if (table->tags) return 1;
-    free_slots(&table->entries, &table->size, &table->mask, &table->shift, table_bytes);
-    return 0;
+    // Fresh slots are zero: an Entry table's generation 0; zero tags hold no
+    // compact table's generation (those start at 1), so no slot is live.
+    if (table->shift) set_generation(table, 1);
+    return 1;
 }
 
 void table_free(Table *table) {
     if (table->tags) platform_unmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
-    table->tags = nullptr;
     free_slots(&table->entries, &table->size, &table->mask, &table->shift, table_bytes);
+    *table = Table{};
+}
+
+uint64_t table_bytes_of(int bits) {
+    const int64_t n = int64_t{1} << bits;
+    return table_bytes(n, bits >= TABLE_COMPACT_BITS ? bits : 0) + static_cast<uint64_t>(n);
 }
 
 namespace {
@@ -107,70 +201,77 @@ uint32_t pack_move(const Move *move) {
            static_cast<uint32_t>(move->promotion) << 12;
 }
 
+// Every packed move was packed whole from a move with src, dst below 64 and
+// a promotion within 0..QUEEN (table_set_move checks it), and is read back
+// whole from one word, so these fields are in range even in a torn slot.
 Move unpack_move(uint32_t packed) {
     return Move{static_cast<uint8_t>(packed & 63), static_cast<uint8_t>(packed >> 6 & 63),
-                static_cast<uint8_t>(packed >> 12)};
+                static_cast<uint8_t>(packed >> 12 & 7)};
 }
 
 inline uint8_t tag_of(uint64_t key) {
     return static_cast<uint8_t>(key >> 56);
 }
 
-inline size_t index_of(const Table *table, uint64_t key) {
+inline uint64_t index_of(const Table *table, uint64_t key) {
     // The low bits pick the slot: in range whenever the table is allocated
     // and its mask is its size less one.
-    CHECK(table->entries != nullptr && table->size > 0 && table->mask == table->size - 1);
-    return static_cast<size_t>(key & static_cast<uint64_t>(table->mask));
+    CHECK(table->entries != nullptr && table->size > 0 &&
+          table->mask == static_cast<uint64_t>(table->size - 1));
+    return key & table->mask;
 }
 
 // 0 when the slot of `key` cannot hold `key`: its tag says another key was
 // written last. Every store of a key writes its tag, and a slot of an older
 // generation reads as key 0, so the key 0 always reads the slot itself.
 inline int may_hold(const Table *table, uint64_t key) {
-    return key == 0 || table->tags[index_of(table, key)] == tag_of(key);
+    return key == 0 || load(&table->tags[index_of(table, key)]) == tag_of(key);
 }
 
 // ---- Compact slots (see table.h for the layout).
 constexpr uint64_t C_KEY = (uint64_t{1} << 38) - 1;
-constexpr int C_KEY_AT = 16, C_DEPTH_AT = 54, C_FLAG_AT = 61; // in the word at byte 4
-constexpr uint8_t C_TAG_KEY = 0x3F;
+constexpr int C_DEPTH_AT = 38, C_FLAG_AT = 45, C_MOVE_AT = 48; // in the slot's word
 
-inline unsigned char *compact_slot(const Table *table, uint64_t key) {
-    CHECK(table->entries != nullptr && table->size > 0 && table->mask == table->size - 1);
-    return static_cast<unsigned char *>(const_cast<void *>(table_slot_address(table, key)));
+// The two words of a compact slot.
+struct CompactSlot {
+    uint64_t *word;
+    int32_t *score;
+};
+
+inline CompactSlot compact_slot(const Table *table, uint64_t key) {
+    CHECK(table->entries != nullptr && table->size > 0);
+    // As table_slot_address: line i / 5, slot j = i % 5 of it, whose word is
+    // at 8j in the line and its score at 40 + 4j.
+    const uint64_t i = key & table->mask;
+    const uint64_t line = i * 0xCCCCCCCDu >> 34;
+    const uint64_t j = i - line * TABLE_LINE_SLOTS;
+    unsigned char *base =
+        reinterpret_cast<unsigned char *>(table->entries) + line * TABLE_LINE_BYTES;
+    return CompactSlot{reinterpret_cast<uint64_t *>(base + sizeof(uint64_t) * j),
+                       reinterpret_cast<int32_t *>(base + TABLE_LINE_SCORES + sizeof(int32_t) * j)};
 }
 
-// The key bits a compact slot keeps, at bit 0.
-inline uint64_t compact_key_bits(const Table *table, uint64_t key) {
-    return key >> table->shift & C_KEY;
+// Whether the tag `tag` is of the table's generation.
+inline int tag_live(const Table *table, uint8_t tag) {
+    return (tag & table->live_mask) == table->live;
 }
 
-inline uint8_t compact_tag_key(uint64_t key) {
-    return static_cast<uint8_t>(key >> 58);
+// The tag of a live slot of `key`, without its deep bit.
+inline uint8_t tag_expected(const Table *table, uint64_t key) {
+    const uint8_t keys = static_cast<uint8_t>(~table->live_mask & ~TABLE_TAG_DEEP);
+    return static_cast<uint8_t>(table->live |
+                                (static_cast<uint8_t>(key >> table->shift << 1) & keys));
 }
 
-// Bytes 4-11 of the slot at `p`: move, key bits, depth and flag.
-inline uint64_t compact_word(const unsigned char *p) {
-    uint64_t w;
-    std::memcpy(&w, p + 4, sizeof w);
-    return w;
-}
-
-inline int32_t compact_score(const unsigned char *p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+// Whether the slot with tag `tag` and word `w` is live and holds `key`: its
+// tag's and its word's key bits are the key's (the index is the key's by
+// the slot's place).
+inline int compact_holds(const Table *table, uint8_t tag, uint64_t w, uint64_t key) {
+    return (tag & ~TABLE_TAG_DEEP) == tag_expected(table, key) && (w & C_KEY) == key >> C_KEY_AT;
 }
 
 inline int compact_depth(uint64_t w) {
     return static_cast<int>(w >> C_DEPTH_AT & 0x7F);
-}
-
-// Whether the live slot `p` with tag `tag` holds `key`: its tag's and its
-// own key bits are the key's (the index is the key's by the slot's place).
-inline int compact_holds(const Table *table, uint8_t tag, const unsigned char *p, uint64_t key) {
-    return (tag & C_TAG_KEY) == compact_tag_key(key) &&
-           (compact_word(p) >> C_KEY_AT & C_KEY) == compact_key_bits(table, key);
 }
 
 // Whether a stored score `v` with bound `flag` answers a probe within
@@ -181,88 +282,112 @@ inline int bound_answers(int flag, int v, int alpha, int beta) {
            (flag == TABLE_BETA && v >= beta);
 }
 
-// The score answer of the live slot `p` known to hold the key.
-inline int compact_score_answer(const unsigned char *p, int depth, int alpha, int beta,
+// The score answer of the live slot `c` with word `w`, known to hold the key.
+inline int compact_score_answer(CompactSlot c, uint64_t w, int depth, int alpha, int beta,
                                 int *score) {
-    uint64_t w = compact_word(p);
     if (compact_depth(w) < depth) return 0;
-    int v = compact_score(p);
+    int v = load(c.score);
     if (!bound_answers(static_cast<int>(w >> C_FLAG_AT & 3), v, alpha, beta)) return 0;
     *score = v;
     return 1;
 }
 
-// Whether a store at `depth` may write the slot `p` with tag `tag`: not at
+// Whether a store at `depth` may write the slot `c` with tag `tag`: not at
 // a negative depth, and not below a live slot's depth. A slot that is not
 // live or not deep (depth 0) takes any store without being read.
-inline int compact_may_store(uint8_t tag, const unsigned char *p, int depth) {
+inline int compact_may_store(const Table *table, uint8_t tag, CompactSlot c, int depth) {
     if (depth < 0) return 0;
     CHECK(depth <= 127);
-    if ((tag & (TABLE_TAG_LIVE | TABLE_TAG_DEEP)) != (TABLE_TAG_LIVE | TABLE_TAG_DEEP)) return 1;
-    return depth >= compact_depth(compact_word(p));
+    if (!(tag & TABLE_TAG_DEEP) || !tag_live(table, tag)) return 1;
+    return depth >= compact_depth(load(c.word));
 }
 
-// Bytes 6-11 as a store writes them, in place in the word at byte 4.
-inline uint64_t compact_head(const Table *table, uint64_t key, int depth, uint8_t flag) {
-    return (compact_key_bits(table, key) | static_cast<uint64_t>(depth) << (C_DEPTH_AT - C_KEY_AT) |
-            static_cast<uint64_t>(flag & 3) << (C_FLAG_AT - C_KEY_AT))
-           << C_KEY_AT;
+// Bytes 0-5 of the word as a store writes them.
+inline uint64_t compact_head(uint64_t key, int depth, uint8_t flag) {
+    return key >> C_KEY_AT | static_cast<uint64_t>(depth) << C_DEPTH_AT |
+           static_cast<uint64_t>(flag & 3) << C_FLAG_AT;
 }
 
-inline uint8_t compact_tag(uint64_t key, int depth) {
-    return static_cast<uint8_t>(TABLE_TAG_LIVE | (depth > 0 ? TABLE_TAG_DEEP : 0) |
-                                compact_tag_key(key));
+inline uint8_t compact_tag(const Table *table, uint64_t key, int depth) {
+    return static_cast<uint8_t>(tag_expected(table, key) | (depth > 0 ? TABLE_TAG_DEEP : 0));
 }
 
-// ---- Entry slots.
+// ---- Entry slots: info = depth 8 | flag 2 | generation 7 | move 15.
+constexpr int E_FLAG_AT = 8, E_GENERATION_AT = 10, E_MOVE_AT = 17;
+constexpr uint32_t E_DEPTH = 0xFF, E_FLAG = 3u << E_FLAG_AT;
+constexpr uint32_t E_GENERATION = 0x7Fu << E_GENERATION_AT;
 
-// The slot of `key`, emptied first when it holds an older generation, for a
-// store that then writes the key and some of the other fields.
-Entry *slot_for_store(Table *table, uint64_t key) {
-    Entry *e = &table->entries[index_of(table, key)];
-    if (e->generation != table->generation) {
-        *e = Entry{};
-        e->generation = table->generation;
-    }
-    e->key = key;
-    table->tags[index_of(table, key)] = tag_of(key);
-    return e;
+inline int info_depth(uint32_t info) {
+    return static_cast<int>(info & E_DEPTH);
+}
+inline int info_flag(uint32_t info) {
+    return static_cast<int>(info >> E_FLAG_AT & 3);
+}
+inline uint32_t info_generation(uint32_t info) {
+    return info >> E_GENERATION_AT & 0x7F;
 }
 
-// Whether a store at `depth` may write the slot of `key`: not below any
-// slot's depth, and not below the depth of a slot of this generation.
-inline int may_store(const Table *table, uint64_t key, int depth) {
-    if (depth < 0) return 0; // decided without reading the slot
+// A slot read once, field by field.
+struct EntryRead {
+    uint64_t key;
+    int32_t score;
+    uint32_t info;
+};
+
+inline EntryRead entry_read(const Entry *e) {
+    return EntryRead{load(&e->key), load(&e->score), load(&e->info)};
+}
+
+// The info word of the slot `e` to build a store on: its own when it holds
+// this generation's data, else an empty slot's of this generation (depth,
+// flag and move 0), whose score then is 0 too (`stale` set).
+inline uint32_t info_for_store(const Table *table, uint32_t info, int *stale) {
+    *stale = info_generation(info) != table->generation;
+    return *stale ? static_cast<uint32_t>(table->generation) << E_GENERATION_AT : info;
+}
+
+// Whether a store at `depth` may write the slot whose info word is `info`:
+// not below any slot's depth, and not below the depth of a slot of this
+// generation.
+inline int may_store(const Table *table, uint32_t info, int depth) {
+    if (depth < 0) return 0;
     CHECK(depth <= 255);
-    const Entry *e = &table->entries[index_of(table, key)];
-    return e->generation != table->generation || depth >= static_cast<int>(e->depth);
+    return info_generation(info) != table->generation || depth >= info_depth(info);
 }
 
-// The score answer of table_get for the slot `e` of `key`, read once.
-inline int score_answer(const Table *table, const Entry &e, uint64_t key, int depth, int alpha,
+// The score answer of table_get for the slot `e` of `key`.
+inline int score_answer(const Table *table, const EntryRead &e, uint64_t key, int depth, int alpha,
                         int beta, int *score) {
     // An older generation's slot has flag 0: it answers nothing.
-    if (e.key != key || static_cast<int>(e.depth) < depth || e.generation != table->generation)
+    if (e.key != key || info_depth(e.info) < depth || info_generation(e.info) != table->generation)
         return 0;
-    if (!bound_answers(e.flag, e.score, alpha, beta)) return 0;
+    if (!bound_answers(info_flag(e.info), e.score, alpha, beta)) return 0;
     *score = e.score;
     return 1;
 }
 
-// The move answer of table_get_move for the slot `e` of `key`, read once:
-// an older generation's slot reads as key 0 with the move a1a1.
-inline TableMove move_answer(const Table *table, const Entry &e, uint64_t key) {
-    int current = e.generation == table->generation;
+// The move answer of table_get_move for the slot `e` of `key`: an older
+// generation's slot reads as key 0 with the move a1a1.
+inline TableMove move_answer(const Table *table, const EntryRead &e, uint64_t key) {
+    int current = info_generation(e.info) == table->generation;
     if ((current ? e.key : 0) != key) return TableMove{0, Move{0, 0, 0}};
-    return TableMove{1, current ? unpack_move(e.move) : Move{0, 0, 0}};
+    return TableMove{1, current ? unpack_move(e.info >> E_MOVE_AT) : Move{0, 0, 0}};
 }
 } // namespace
 
 void table_clear(Table *table) {
     if (!table->entries) return;
     if (table->shift) {
-        // A slot that is not live reads as empty whatever its bytes hold.
-        std::memset(table->tags, 0, static_cast<size_t>(table->size));
+        // A new generation, and one slice in turn of the tags zeroed: each
+        // slice is zeroed once in as many clears as there are generations,
+        // so a generation's tags are all gone by the time it comes back.
+        const int generations = tag_generations(table->shift);
+        set_generation(table, static_cast<uint8_t>(table->generation % generations + 1));
+        const int64_t slice = (table->size + generations - 1) / generations;
+        const int64_t from = static_cast<int64_t>(table->sweep) * slice;
+        const int64_t to = std::min(table->size, from + slice);
+        if (from < to) std::memset(table->tags + from, 0, static_cast<size_t>(to - from));
+        table->sweep = (table->sweep + 1) % static_cast<uint32_t>(generations);
         return;
     }
     // Tags need no clearing: a stale one belongs to a slot of an older
@@ -275,101 +400,114 @@ void table_clear(Table *table) {
 
 TableSlot table_slot(const Table *table, uint64_t key) {
     if (table->shift) {
-        size_t i = index_of(table, key);
-        uint8_t tag = table->tags[i];
-        if (!(tag & TABLE_TAG_LIVE)) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
-        const unsigned char *p = compact_slot(table, key);
-        uint64_t w = compact_word(p);
-        // The whole key again: its index, its kept bits and its tag's.
-        uint64_t k = i | (w >> C_KEY_AT & C_KEY) << table->shift |
-                     static_cast<uint64_t>(tag & C_TAG_KEY) << 58;
-        return TableSlot{k, compact_score(p), static_cast<uint8_t>(w >> C_FLAG_AT & 3),
+        uint64_t i = index_of(table, key);
+        uint8_t tag = load(&table->tags[i]);
+        if (!tag_live(table, tag)) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
+        CompactSlot c = compact_slot(table, key);
+        uint64_t w = load(c.word);
+        // The whole key again: its index, its tag's key bits and its word's
+        // (from 2^26 slots on, the word's overlap the index's, alike).
+        const uint64_t tag_keys = (tag & static_cast<uint8_t>(~table->live_mask)) >> 1;
+        uint64_t k = i | tag_keys << table->shift | (w & C_KEY) << C_KEY_AT;
+        return TableSlot{k, load(c.score), static_cast<uint8_t>(w >> C_FLAG_AT & 3),
                          static_cast<uint8_t>(compact_depth(w)),
-                         unpack_move(static_cast<uint32_t>(w & 0x7FFF))};
+                         unpack_move(static_cast<uint32_t>(w >> C_MOVE_AT))};
     }
-    const Entry *e = &table->entries[index_of(table, key)];
-    if (e->generation != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
-    return TableSlot{e->key, e->score, static_cast<uint8_t>(e->flag),
-                     static_cast<uint8_t>(e->depth), unpack_move(e->move)};
+    EntryRead e = entry_read(&table->entries[index_of(table, key)]);
+    if (info_generation(e.info) != table->generation) return TableSlot{0, 0, 0, 0, Move{0, 0, 0}};
+    return TableSlot{e.key, e.score, static_cast<uint8_t>(info_flag(e.info)),
+                     static_cast<uint8_t>(info_depth(e.info)), unpack_move(e.info >> E_MOVE_AT)};
 }
 
 int table_get(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score) {
     if (table->shift) {
-        uint8_t tag = table->tags[index_of(table, key)];
-        if (!(tag & TABLE_TAG_LIVE)) return 0; // an empty slot has no score
-        const unsigned char *p = compact_slot(table, key);
-        return compact_holds(table, tag, p, key) &&
-               compact_score_answer(p, depth, alpha, beta, score);
+        uint8_t tag = load(&table->tags[index_of(table, key)]);
+        // A slot of another key or generation has no score for this key.
+        if ((tag & ~TABLE_TAG_DEEP) != tag_expected(table, key)) return 0;
+        CompactSlot c = compact_slot(table, key);
+        uint64_t w = load(c.word);
+        return compact_holds(table, tag, w, key) &&
+               compact_score_answer(c, w, depth, alpha, beta, score);
     }
     if (!may_hold(table, key)) return 0;
-    return score_answer(table, table->entries[index_of(table, key)], key, depth, alpha, beta,
-                        score);
+    return score_answer(table, entry_read(&table->entries[index_of(table, key)]), key, depth, alpha,
+                        beta, score);
 }
 
 int table_probe(const Table *table, uint64_t key, int depth, int alpha, int beta, int *score,
                 TableMove *move) {
     if (table->shift) {
-        uint8_t tag = table->tags[index_of(table, key)];
-        const unsigned char *p = compact_slot(table, key);
-        if (!(tag & TABLE_TAG_LIVE)) {
-            *move = TableMove{key == 0, Move{0, 0, 0}};
+        uint8_t tag = load(&table->tags[index_of(table, key)]);
+        if ((tag & ~TABLE_TAG_DEEP) != tag_expected(table, key)) {
+            // Only the key 0 finds a slot that is not live.
+            *move = TableMove{key == 0 && !tag_live(table, tag), Move{0, 0, 0}};
             return 0;
         }
-        if (!compact_holds(table, tag, p, key)) {
+        CompactSlot c = compact_slot(table, key);
+        uint64_t w = load(c.word);
+        if ((w & C_KEY) != key >> C_KEY_AT) {
             *move = TableMove{0, Move{0, 0, 0}};
             return 0;
         }
-        *move = TableMove{1, unpack_move(static_cast<uint32_t>(compact_word(p) & 0x7FFF))};
-        return compact_score_answer(p, depth, alpha, beta, score);
+        *move = TableMove{1, unpack_move(static_cast<uint32_t>(w >> C_MOVE_AT))};
+        return compact_score_answer(c, w, depth, alpha, beta, score);
     }
     if (!may_hold(table, key)) {
         *move = TableMove{0, Move{0, 0, 0}};
         return 0;
     }
-    Entry e = table->entries[index_of(table, key)];
+    EntryRead e = entry_read(&table->entries[index_of(table, key)]);
     *move = move_answer(table, e, key);
     return score_answer(table, e, key, depth, alpha, beta, score);
 }
 
 void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
     if (table->shift) {
-        size_t i = index_of(table, key);
-        uint8_t tag = table->tags[i];
-        unsigned char *p = compact_slot(table, key);
-        if (!compact_may_store(tag, p, depth)) return;
-        // The score and bytes 6-11; the move stays, or is none in a slot
-        // that was not live.
-        uint64_t w = compact_head(table, key, depth, flag);
-        std::memcpy(p, &score, sizeof score);
-        if (tag & TABLE_TAG_LIVE)
-            std::memcpy(p + 6, reinterpret_cast<const unsigned char *>(&w) + 2, 6);
-        else
-            std::memcpy(p + 4, &w, sizeof w);
-        table->tags[i] = compact_tag(key, depth);
+        uint64_t i = index_of(table, key);
+        uint8_t tag = load(&table->tags[i]);
+        CompactSlot c = compact_slot(table, key);
+        if (!compact_may_store(table, tag, c, depth)) return;
+        // The score and bytes 0-5 of the word; the move stays, or is none in
+        // a slot that was not live.
+        uint64_t w = compact_head(key, depth, flag);
+        store(c.score, static_cast<int32_t>(score));
+        if (tag_live(table, tag)) {
+            store(reinterpret_cast<uint32_t *>(c.word), static_cast<uint32_t>(w));
+            store(reinterpret_cast<uint16_t *>(c.word) + 2, static_cast<uint16_t>(w >> 32));
+        } else {
+            store(c.word, w);
+        }
+        store(&table->tags[i], compact_tag(table, key, depth));
         return;
     }
-    if (!may_store(table, key, depth)) return;
-    Entry *e = slot_for_store(table, key);
-    e->depth = static_cast<uint8_t>(depth);
-    e->score = score;
-    e->flag = flag & 3;
+    Entry *e = &table->entries[index_of(table, key)];
+    uint32_t info = load(&e->info);
+    if (!may_store(table, info, depth)) return;
+    int stale;
+    info = info_for_store(table, info, &stale);
+    store(&e->key, key);
+    store(&e->score, static_cast<int32_t>(score));
+    store(&e->info, (info & ~(E_DEPTH | E_FLAG)) | static_cast<uint32_t>(depth) |
+                        static_cast<uint32_t>(flag & 3) << E_FLAG_AT);
+    store(&table->tags[index_of(table, key)], tag_of(key));
 }
 
 int table_get_move(const Table *table, uint64_t key, Move *move) {
     if (table->shift) {
-        uint8_t tag = table->tags[index_of(table, key)];
-        if (!(tag & TABLE_TAG_LIVE)) {
-            if (key != 0) return 0;
+        uint8_t tag = load(&table->tags[index_of(table, key)]);
+        if ((tag & ~TABLE_TAG_DEEP) != tag_expected(table, key)) {
+            // Only the key 0 finds a slot that is not live, holding a1a1.
+            if (key != 0 || tag_live(table, tag)) return 0;
             *move = Move{0, 0, 0};
             return 1;
         }
-        const unsigned char *p = compact_slot(table, key);
-        if (!compact_holds(table, tag, p, key)) return 0;
-        *move = unpack_move(static_cast<uint32_t>(compact_word(p) & 0x7FFF));
+        uint64_t w = load(compact_slot(table, key).word);
+        if ((w & C_KEY) != key >> C_KEY_AT) return 0;
+        *move = unpack_move(static_cast<uint32_t>(w >> C_MOVE_AT));
         return 1;
     }
     if (!may_hold(table, key)) return 0;
-    TableMove t = move_answer(table, table->entries[index_of(table, key)], key);
+    TableMove t = move_answer(table, entry_read(&table->entries[index_of(table, key)]), key);
     if (t.found) *move = t.move;
     return t.found;
 }
@@ -377,26 +515,28 @@ int table_get_move(const Table *table, uint64_t key, Move *move) {
 void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
     CHECK(move->src < 64 && move->dst < 64 && move->promotion <= QUEEN);
     if (table->shift) {
-        size_t i = index_of(table, key);
-        uint8_t tag = table->tags[i];
-        unsigned char *p = compact_slot(table, key);
-        if (!compact_may_store(tag, p, depth)) return;
-        // The move and bytes 6-11 (flag 0); the score stays, or is 0 in a
-        // slot that was not live.
-        uint64_t w = compact_head(table, key, depth, 0) | pack_move(move);
-        std::memcpy(p + 4, &w, sizeof w);
-        if (!(tag & TABLE_TAG_LIVE)) {
-            const int32_t zero = 0;
-            std::memcpy(p, &zero, sizeof zero);
-        }
-        table->tags[i] = compact_tag(key, depth);
+        uint64_t i = index_of(table, key);
+        uint8_t tag = load(&table->tags[i]);
+        CompactSlot c = compact_slot(table, key);
+        if (!compact_may_store(table, tag, c, depth)) return;
+        // The whole word (flag 0); the score stays, or is 0 in a slot that
+        // was not live.
+        store(c.word, compact_head(key, depth, 0) | static_cast<uint64_t>(pack_move(move))
+                                                        << C_MOVE_AT);
+        if (!tag_live(table, tag)) store(c.score, int32_t{0});
+        store(&table->tags[i], compact_tag(table, key, depth));
         return;
     }
-    if (!may_store(table, key, depth)) return;
-    Entry *e = slot_for_store(table, key);
-    e->depth = static_cast<uint8_t>(depth);
-    e->move = pack_move(move);
-    e->flag = 0;
+    Entry *e = &table->entries[index_of(table, key)];
+    uint32_t info = load(&e->info);
+    if (!may_store(table, info, depth)) return;
+    int stale;
+    info = info_for_store(table, info, &stale);
+    store(&e->key, key);
+    if (stale) store(&e->score, int32_t{0});
+    store(&e->info,
+          (info & E_GENERATION) | static_cast<uint32_t>(depth) | pack_move(move) << E_MOVE_AT);
+    store(&table->tags[index_of(table, key)], tag_of(key));
 }
 
 int pawn_table_alloc(PawnTable *pawn_table, int bits) {
@@ -414,14 +554,22 @@ void pawn_table_free(PawnTable *pawn_table) {
 
 void pawn_table_clear(PawnTable *pawn_table) {
     if (!pawn_table->entries) return;
-    int wrap;
     if (pawn_table->shift) {
-        wrap = pawn_table->generation == 255;
-        pawn_table->generation = static_cast<uint8_t>(wrap ? 1 : pawn_table->generation + 1);
-    } else {
-        wrap = ++pawn_table->generation == 0;
+        // As a compact table's tags: a new generation of 1 to 255, and one
+        // slice in turn of the words zeroed, 255 slices in all (32 KiB of
+        // the 8 MiB at a clear rather than all of them once in 255).
+        constexpr int64_t generations = 255;
+        pawn_table->generation = static_cast<uint8_t>(pawn_table->generation % generations + 1);
+        const int64_t slice = (pawn_table->size + generations - 1) / generations;
+        const int64_t from = static_cast<int64_t>(pawn_table->sweep) * slice;
+        const int64_t to = std::min(pawn_table->size, from + slice);
+        uint64_t *words = reinterpret_cast<uint64_t *>(pawn_table->entries);
+        if (from < to)
+            std::memset(words + from, 0, static_cast<size_t>(to - from) * sizeof(uint64_t));
+        pawn_table->sweep = (pawn_table->sweep + 1) % generations;
+        return;
     }
-    if (wrap)
+    if (++pawn_table->generation == 0)
         std::memset(static_cast<void *>(pawn_table->entries), 0,
                     pawn_table_bytes(pawn_table->size, pawn_table->shift));
 }
@@ -437,7 +585,7 @@ inline uint64_t *pawn_word(const PawnTable *pawn_table, uint64_t key) {
 
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
     if (pawn_table->shift) {
-        uint64_t w = *pawn_word(pawn_table, key);
+        uint64_t w = load(pawn_word(pawn_table, key));
         // Another generation's word reads as key 0 with value 0; this one's
         // holds the key whose bits above the index are its top 44 (table.h).
         if ((w & 0xFF) != pawn_table->generation) {
@@ -450,46 +598,48 @@ int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
         return 1;
     }
     CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
-    const PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
+    const PawnEntry *e = &pawn_table->entries[key & pawn_table->mask];
     // An older generation's slot reads as key 0 with value 0.
-    if (e->generation != pawn_table->generation) {
+    if (load(&e->generation) != pawn_table->generation) {
         if (key != 0) return 0;
         *value = 0;
         return 1;
     }
-    if (e->key != key) return 0;
-    *value = e->value;
+    if (load(&e->key) != key) return 0;
+    *value = load(&e->value);
     return 1;
 }
 
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
     if (pawn_table->shift) {
         CHECK(value >= PAWN_VALUE_MIN && value <= PAWN_VALUE_MAX);
-        *pawn_word(pawn_table, key) = key >> pawn_table->shift << P_KEY_AT |
-                                      (static_cast<uint64_t>(static_cast<uint32_t>(value)) & 0xFFF)
-                                          << P_VALUE_AT |
-                                      pawn_table->generation;
+        store(pawn_word(pawn_table, key),
+              key >> pawn_table->shift << P_KEY_AT |
+                  (static_cast<uint64_t>(static_cast<uint32_t>(value)) & 0xFFF) << P_VALUE_AT |
+                  pawn_table->generation);
         return;
     }
     CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
-    PawnEntry *e = &pawn_table->entries[key & static_cast<uint64_t>(pawn_table->mask)];
-    e->key = key;
-    e->value = value;
-    e->generation = pawn_table->generation;
+    PawnEntry *e = &pawn_table->entries[key & pawn_table->mask];
+    store(&e->key, key);
+    store(&e->value, static_cast<int32_t>(value));
+    store(&e->generation, pawn_table->generation);
 }
 
 namespace {
-// One pair of full-size tables serves the searches of the whole process, one
-// search at a time: fresh pages would cost the kernel's zeroing of every page
-// at the start of each search, tens of milliseconds. The pair is cleared (a
-// new generation) when its search hands it back, so the next search finds it
-// as if zero-filled. A search that finds it taken (searches side by side on
+// One pair of tables serves the searches of the whole process, one search at
+// a time: fresh pages would cost the kernel's zeroing of every page at the
+// start of each search, tens of milliseconds. The pair is cleared (a new
+// generation) when its search hands it back, so the next search finds it as
+// if zero-filled. A search that finds it taken (searches side by side on
 // several threads) gets tables of its own.
 struct TableCache {
     std::mutex mutex;
     Table table{};
     PawnTable pawn_table{};
     int taken = 0;
+    int64_t mib = TABLE_HASH_DEFAULT_MB; // the size table_cache_resize asked for
+    int resized = 0; // resized while taken: the table is released when handed back
 };
 TableCache cache;
 
@@ -509,26 +659,67 @@ constexpr int CACHE_BITS = 12; // fuzz builds only: small tables, cheap to set u
 constexpr int CACHE_BITS = TABLE_BITS;
 #endif
 
-// Allocates a full-size pair; returns 1, or 0 with neither allocated.
+// Allocates a 2^CACHE_BITS pair; returns 1, or 0 with neither allocated.
 int alloc_pair(Table *table, PawnTable *pawn_table) {
     if (!table_alloc(table, CACHE_BITS)) return 0;
     if (pawn_table_alloc(pawn_table, CACHE_BITS)) return 1;
     table_free(table);
     return 0;
 }
+
+int64_t clamp_mib(int64_t mib) {
+    return std::clamp(mib, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB);
+}
+
+#ifdef TARVOLIN_FUZZING
+constexpr int CACHE_MAX_BITS = CACHE_BITS; // whatever Hash asks
+#else
+constexpr int CACHE_MAX_BITS = TABLE_MAX_BITS;
+#endif
+
+// The slot bits of the process's table for `mib` when `available` bytes are
+// free.
+int cache_bits(int64_t mib, uint64_t available) {
+    return std::min(table_hash_bits(mib, available), CACHE_MAX_BITS);
+}
+
+// Allocates the process's transposition table with 2^bits slots, or the
+// largest smaller one the system gives, down to the 1 MiB table. Returns its
+// bits, or -1 when not even that could be had.
+int alloc_cache_table(int bits) {
+    const int least = std::min(bits, cache_bits(TABLE_HASH_MIN_MB, UNKNOWN_MEMORY));
+    for (; bits >= least; bits--)
+        if (table_alloc(&cache.table, bits)) return bits;
+    return -1;
+}
 } // namespace
+
+int table_hash_bits(int64_t mib, uint64_t available) {
+    const uint64_t budget = static_cast<uint64_t>(clamp_mib(mib)) * MIB;
+    // Half of what is free at most: the rest of the system (a GUI, the
+    // opponent, the page cache) keeps room, and a request beyond the memory
+    // falls back to a size that stays quick to set up.
+    const uint64_t room = available == UNKNOWN_MEMORY ? UNKNOWN_MEMORY : available / 2;
+    int bits = TABLE_MAX_BITS;
+    while (bits > 0 && (table_bytes_of(bits) > budget || table_bytes_of(bits) > room)) bits--;
+    int least = TABLE_MAX_BITS; // the 1 MiB table's
+    while (least > 0 && table_bytes_of(least) > MIB) least--;
+    return std::max(bits, least);
+}
 
 int table_cache_prepare() {
     std::lock_guard<std::mutex> guard(cache.mutex);
-    if (cache.table.entries) return 1;
-    return alloc_pair(&cache.table, &cache.pawn_table);
+    if (!cache.table.entries && !cache.taken)
+        alloc_cache_table(cache_bits(cache.mib, memory_available()));
+    if (!cache.pawn_table.entries && !cache.taken) pawn_table_alloc(&cache.pawn_table, CACHE_BITS);
+    return cache.table.entries && cache.pawn_table.entries;
 }
 
 int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
     table_cache_prepare(); // the process's pair, unless there already
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
-        if (!cache.taken && cache.table.entries) {
+        if (!cache.taken && cache.table.entries && cache.pawn_table.entries) {
             cache.taken = 1;
             *table = cache.table;
             *pawn_table = cache.pawn_table;
@@ -545,7 +736,10 @@ int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
     if (!table_alloc(table, CACHE_BITS)) {
         ok = 0;
         *spare = TableSpare{};
-        *table = Table{1, 0, &spare->entry, 0, &spare->tag};
+        *table = Table{};
+        table->size = 1;
+        table->entries = &spare->entry;
+        table->tags = &spare->tag;
     }
     if (!pawn_table_alloc(pawn_table, CACHE_BITS)) {
         ok = 0;
@@ -559,7 +753,12 @@ void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *sp
     {
         std::lock_guard<std::mutex> guard(cache.mutex);
         if (cache.taken && table->entries == cache.table.entries) {
-            table_clear(table);
+            if (cache.resized) {
+                table_free(table); // the next table_cache_prepare gives the new size
+                cache.resized = 0;
+            } else {
+                table_clear(table);
+            }
             pawn_table_clear(pawn_table);
             cache.table = *table; // with its new generation
             cache.pawn_table = *pawn_table;
@@ -599,9 +798,35 @@ void table_thread_release() {
     own = ThreadPair{};
 }
 
-int64_t table_cache_resize(int64_t) {
-    // TODO(hash): the table keeps its one size.
-    return TABLE_HASH_DEFAULT_MB;
+int64_t table_cache_resize(int64_t mib) {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    mib = clamp_mib(mib);
+    cache.mib = mib;
+    const int wanted = cache_bits(mib, UNKNOWN_MEMORY);
+    if (cache.taken) {
+        // Not between searches after all: the search keeps its table, and
+        // the next one gets the new size.
+        cache.resized = 1;
+        return mib;
+    }
+    // The memory the table holds now counts as free: it goes first.
+    const uint64_t held = cache.table.entries ? table_bytes(cache.table.size, cache.table.shift) +
+                                                    static_cast<uint64_t>(cache.table.size)
+                                              : 0;
+    const uint64_t available = memory_available();
+    int bits = cache_bits(mib, available == UNKNOWN_MEMORY ? available : available + held);
+    if (!cache.table.entries || cache.table.size != int64_t{1} << bits) {
+        table_free(&cache.table);
+        bits = alloc_cache_table(bits);
+    }
+    if (bits == wanted) return mib;
+    if (bits < 0) return 0;
+    return static_cast<int64_t>((table_bytes_of(bits) + MIB - 1) / MIB);
 }
 
-void table_cache_clear() {}
+void table_cache_clear() {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (cache.taken) return; // emptied when its search hands it back
+    table_clear(&cache.table);
+    pawn_table_clear(&cache.pawn_table);
+}

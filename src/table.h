@@ -16,46 +16,57 @@ constexpr int TABLE_BITS = 20;
 // below; smaller ones (the tests' 2^10, the fuzz builds' 2^12, the one-slot
 // fallback) keep whole keys in Entry and PawnEntry slots.
 constexpr int TABLE_COMPACT_BITS = 20;
+// The largest table, 2^31 slots (27.6 GiB): slot indices stay below 2^32.
+constexpr int TABLE_MAX_BITS = 31;
 
 // A slot of a small table, 16 bytes, four to a cache line. A slot whose
-// `generation` differs from its table's reads as never written (all zero):
+// generation differs from its table's reads as never written (all zero):
 // clearing a table is one step of its generation, and only a wrap of the
-// 7-bit counter clears the memory itself.
+// 7-bit counter clears the memory itself. The fields are three words, each
+// read and written whole (several threads may share a table), `info`
+// packed by hand:
+//   depth 8 (bits 0-7) | flag 2 (8-9) | generation 7 (10-16) | move 15 (17-31)
 struct Entry {
     uint64_t key;
     int32_t score;
-    uint32_t depth : 8;
-    uint32_t flag : 2;
-    uint32_t generation : 7;
-    uint32_t move : 15; // src | dst << 6 | promotion << 12
+    uint32_t info;
 };
 static_assert(sizeof(Entry) == 16);
 
-// A compact slot: 12 bytes, five to a 64-byte line (the last 4 bytes of a
-// line unused), so that a probe reads one cache line and the 2^20 slots take
-// 12.8 MiB instead of 16. Slot i of the table is slot i % 5 of line i / 5.
-//   bytes 0-3   the score, a whole int32
-//   bytes 4-5   the move (src | dst << 6 | promotion << 12)
-//   bytes 6-11  key bits shift..shift+37 (bits 0-37), depth 7 (38-44), flag 2 (45-46)
-// Each store writes the key, depth and flag bytes and either the score's or
-// the move's, so it never needs to read the slot to keep the other. The
-// slot's tag byte (below) holds the rest:
-//   bit 7 "live": the slot was written since the table was last emptied;
-//   bit 6 "deep": its depth is above 0;
-//   bits 0-5: key bits 58-63.
-// A slot that is not live reads as key 0 with all fields zero, whatever its
-// bytes hold. The key bits 0..shift-1 are the slot's index, so with shift >=
-// 20 index, slot and tag cover all 64 bits (shift + 38 >= 58): two keys that
-// agree on all three are equal, and a probe that compares all three can
-// match no other key. The key 0 finds a slot that is not live (index 0) and
-// a live one only when the key 0 itself wrote it. A store of depth 0, the
-// horizon's, is decided from the tag alone: only a live, deep slot refuses
-// it.
+// A compact table keeps five 12-byte slots in each 64-byte line (the last 4
+// bytes unused), so that a probe reads one cache line and 2^20 slots take
+// 12.8 MiB instead of 16. Slot i of the table is slot j = i % 5 of line i / 5,
+// and its fields are two aligned words of the line:
+//   bytes 8j..8j+7     its word: key bits 26-63 (bits 0-37), depth 7 (38-44),
+//                      flag 2 (45-46), move 15 (48-62, src | dst << 6 |
+//                      promotion << 12)
+//   bytes 40+4j..+3    its score, a whole int32
+// A score store writes the score and bytes 0-5 of the word and keeps the
+// move; a move store writes the whole word and keeps the score: neither
+// needs to read the slot to keep the other field. The slot's tag byte
+// (below) holds the rest, for a table of 2^shift slots:
+//   bit 0 "deep": its depth is above 0;
+//   bits 1..k: key bits shift..25, k = 26 - shift (none from 2^26 slots on);
+//   bits k+1..7: the generation it was written in, 1 to 2^(7-k) - 1 (0: not
+//   written since the tags were zeroed).
+// A slot of another generation than its table's is not live and reads as
+// key 0 with all fields zero, whatever its bytes hold. The key bits
+// 0..shift-1 are the slot's index, so index, tag and slot cover all 64 bits:
+// two keys that agree on all three are equal, and a probe that compares all
+// three can match no other key. The key 0 finds a slot that is not live
+// (index 0) and a live one only when the key 0 itself wrote it. A store of
+// depth 0, the horizon's, is decided from the tag alone: only a live, deep
+// slot refuses it.
+//
+// Clearing steps the generation; the tags of a slice of the table are zeroed
+// at each step, one slice in turn of as many as there are generations, so
+// that no tag holds a generation again by the time it comes back. With 2^20
+// slots there is one generation and the whole 1 MiB of tags is zeroed at
+// each clear; larger tables zero at most 1/127 of theirs.
 constexpr int TABLE_LINE_BYTES = 64;
 constexpr int TABLE_LINE_SLOTS = 5;
-constexpr int TABLE_SLOT_BYTES = 12;
-constexpr uint8_t TABLE_TAG_LIVE = 0x80;
-constexpr uint8_t TABLE_TAG_DEEP = 0x40;
+constexpr int TABLE_LINE_SCORES = 40; // the offset of a line's scores
+constexpr uint8_t TABLE_TAG_DEEP = 0x01;
 
 // A slot as read, its move unpacked.
 struct TableSlot {
@@ -66,18 +77,30 @@ struct TableSlot {
     Move move;
 };
 
-// Beside each slot, one byte in a separate array of 1 MiB, small enough to
-// stay in the cache: in a small table the top byte of the key last written
-// into the slot, in a compact one the byte described above. A probe for a
-// key with another tag misses without reading the slot, which spares most
-// probes a trip to main memory (few positions are found).
+// Beside each slot, one byte in a separate array (1 MiB for 2^20 slots,
+// small enough to stay in the cache): in a small table the top byte of the
+// key last written into the slot, in a compact one the byte described above.
+// A probe for a key with another tag misses without reading the slot, which
+// spares most probes a trip to main memory (few positions are found).
+//
+// Several threads may search with copies of one record at once, all reading
+// and writing the same slots and tags without a lock: every access to them is
+// a whole aligned word, so a slot torn between two writers holds pieces each
+// of which one of them stored: a score, a depth, a move (always one stored
+// whole, so its squares and promotion are in range). Its key bits may mix
+// two writers', so that a probe may, rarely, take a torn slot for its own
+// key's: the search checks a table move's legality before it plays it.
+// Only table_clear and table_free need the table to themselves.
 struct Table {
-    int32_t size;
-    int32_t mask;
+    int64_t size;
+    uint64_t mask;
     Entry *entries; // Entry slots, or a compact table's lines (shift > 0)
-    uint8_t generation;
     uint8_t *tags;
-    int32_t shift = 0; // compact: the index bits, log2(size); 0: Entry slots
+    int32_t shift;      // compact: the index bits, log2(size); 0: Entry slots
+    uint8_t generation; // Entry: 0 to 127; compact: 1 to the generations
+    uint8_t live;       // compact: the tag bits of this generation
+    uint8_t live_mask;  // compact: the tag bits that hold the generation
+    uint32_t sweep;     // compact: the slice of tags the next clear zeroes
 };
 
 // What a probe found for a position's move: `found` 1 when the slot belongs
@@ -88,7 +111,7 @@ struct TableMove {
 };
 
 // A pawn-cache slot of a small table; as Entry, an older generation reads as
-// empty.
+// empty. Each field is read and written whole, as in Entry.
 struct PawnEntry {
     uint64_t key;
     int32_t value;
@@ -98,53 +121,56 @@ struct PawnEntry {
 // A compact pawn slot is one 64-bit word, so the 2^20 slots take 8 MiB:
 //   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63).
 // With shift >= 20 the key's bits above the index fit whole in the 44 bits,
-// so two keys of one slot that agree there are equal. Generations run from 1
-// to 255, 0 and any other generation reading as key 0 with value 0. The
-// value is the pawn term, within +-800 (eight files of three pawns at -100
-// each side), inside the field's +-2047.
+// so two keys of one slot that agree there are equal. The word is read and
+// written whole. Generations run from 1 to 255, 0 and any other generation
+// reading as key 0 with value 0. The value is the pawn term, within +-800
+// (eight files of three pawns at -100 each side), inside the field's +-2047.
 constexpr int32_t PAWN_VALUE_MIN = -2048;
 constexpr int32_t PAWN_VALUE_MAX = 2047;
 
 struct PawnTable {
-    int32_t size;
-    int32_t mask;
+    int64_t size;
+    uint64_t mask;
     PawnEntry *entries; // PawnEntry slots, or a compact table's words (shift > 0)
     uint8_t generation;
-    int32_t shift = 0; // as in Table
+    int32_t shift = 0;  // as in Table
+    uint32_t sweep = 0; // compact: the slice of words the next clear zeroes
 };
 
-// Returns the address of the slot of `key` (for a prefetch; nothing is read).
+// Returns the address of the slot of `key` (for a prefetch; nothing is read):
+// a compact slot's word, in the line that also holds its score.
 inline const void *table_slot_address(const Table *table, uint64_t key) {
-    const size_t i = static_cast<size_t>(key & static_cast<uint64_t>(table->mask));
+    const uint64_t i = key & table->mask;
     if (!table->shift) return &table->entries[i];
-    // u / 5 as a multiply, exact for every 32-bit u.
-    const uint32_t u = static_cast<uint32_t>(i);
-    const uint32_t line = static_cast<uint32_t>(uint64_t{u} * 0xCCCCCCCDu >> 34);
-    return reinterpret_cast<const unsigned char *>(table->entries) +
-           static_cast<size_t>(line) * TABLE_LINE_BYTES +
-           (u - line * TABLE_LINE_SLOTS) * TABLE_SLOT_BYTES;
+    // i / 5 as a multiply, exact for every i below 2^32 (tables have at most
+    // 2^31 slots): 0xCCCCCCCD / 2^34 exceeds 1/5 by less than 1 / (5 * 2^32).
+    const uint64_t line = i * 0xCCCCCCCDu >> 34;
+    return reinterpret_cast<const unsigned char *>(table->entries) + line * TABLE_LINE_BYTES +
+           (i - line * TABLE_LINE_SLOTS) * sizeof(uint64_t);
 }
 
 // Returns the address of the tag of `key`'s slot (for a prefetch).
 inline const void *table_tag_address(const Table *table, uint64_t key) {
-    return &table->tags[key & static_cast<uint64_t>(table->mask)];
+    return &table->tags[key & table->mask];
 }
 
 // Returns the address of the pawn slot of `key` (for a prefetch).
 inline const void *pawn_table_slot_address(const PawnTable *pawn_table, uint64_t key) {
-    const size_t i = static_cast<size_t>(key & static_cast<uint64_t>(pawn_table->mask));
+    const uint64_t i = key & pawn_table->mask;
     if (!pawn_table->shift) return &pawn_table->entries[i];
     return reinterpret_cast<const uint64_t *>(pawn_table->entries) + i;
 }
 
-// Allocates 2^bits zero-filled slots and their tags; returns 1, or 0
-// (entries and tags null) when the memory is not available.
+// Allocates 2^bits zero-filled slots and their tags (bits 0 to
+// TABLE_MAX_BITS); returns 1, or 0 (entries and tags null) when the memory
+// is not available.
 int table_alloc(Table *table, int bits);
 // Releases the slots and tags (both become null).
 void table_free(Table *table);
-// Empties every slot: a compact table's tags are zeroed (1 MiB for 2^20
-// slots), a small table takes a new generation (its slots zero-filled once
-// every 128 calls). The table then answers as freshly allocated.
+// Empties every slot: the table takes a new generation, and a compact one
+// zeroes a slice of its tags (all 1 MiB for 2^20 slots, at most 1/127 of
+// them from 2^26 on), a small one its slots once every 128 calls. The table
+// then answers as freshly allocated.
 void table_clear(Table *table);
 // Returns the slot of `key` as read: its own fields when it holds this
 // generation's data, else all zero.
@@ -167,7 +193,8 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move);
 // As table_alloc / table_free, for the pawn cache.
 int pawn_table_alloc(PawnTable *pawn_table, int bits);
 void pawn_table_free(PawnTable *pawn_table);
-// Empties every slot, as table_clear (the memory once every 255 or 256 calls).
+// Empties every slot, as table_clear: a compact table zeroes 1/255 of its
+// words at each call, a small one all of them once every 256 calls.
 void pawn_table_clear(PawnTable *pawn_table);
 // Returns 1 and the cached value when the slot holds `key`.
 int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
@@ -189,33 +216,48 @@ constexpr int64_t TABLE_HASH_DEFAULT_MB = 16;
 constexpr int64_t TABLE_HASH_MIN_MB = 1;
 constexpr int64_t TABLE_HASH_MAX_MB = 32768;
 
-// Gives the process's transposition table the largest power-of-two slot
-// count whose slots and tags fit in `mib` MiB, or less when the machine
-// cannot give that much; returns the MiB the table now has room for (its
-// slot count's bytes rounded down to MiB, at least the smallest table's).
+// Returns the bytes of a table of 2^bits slots: lines and tags from 2^20
+// slots on, Entry slots and tags below.
+uint64_t table_bytes_of(int bits);
+
+// Returns log2 of the slot count table_cache_resize gives for `mib` MiB
+// (clamped to TABLE_HASH_MIN_MB..MAX) when `available` bytes of memory are
+// free: the largest power of two whose bytes fit in `mib` MiB and in half of
+// `available`, and no fewer than the 1 MiB table's.
+int table_hash_bits(int64_t mib, uint64_t available);
+
+// Gives the process's transposition table the slot count table_hash_bits
+// picks for `mib` and the memory free now, or fewer when the system refuses
+// that many, for the searches from the next one on (between searches only;
+// the pawn cache keeps its 2^20 slots). Returns `mib` clamped when the table
+// has the size asked for, else the smaller table's bytes rounded up to MiB
+// (0: not even the 1 MiB table, and searches then run without one).
 int64_t table_cache_resize(int64_t mib);
 
-// Empties the process's tables now (as a search finds them).
+// Empties the process's tables now, as a search finds them (a no-op while a
+// search holds them: they are emptied when it hands them back).
 void table_cache_clear();
 
-// Sets up the process's pair of full-size tables now, when no search has yet
+// Sets up the process's pair of tables now, when no search has yet
 // (allocated and backed by memory), so that the next search starts without
 // that cost; returns 1 when the pair is there (0: no memory, and a search
 // then tries again). Called on "isready" and before bench, bk and epd runs.
 int table_cache_prepare();
 
 // Fills `table` and `pawn_table` for one search: the process's pair when no
-// other search holds it (found as if zero-filled), else the calling thread's
+// other search holds it (its transposition table of the size
+// table_cache_resize last gave, 2^20 slots until then: the bench, bk and epd
+// modes never resize), found as if zero-filled; else the calling thread's
 // kept pair (table_thread_reserve; found so too), else tables of their own,
-// else the one-slot tables in `spare`. Returns 1 when both have full size.
+// else the one-slot tables in `spare`; all but the process's have 2^20 slots.
+// Returns 1 when both have a full size.
 int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare);
 
-// Hands back what table_cache_open gave (the process's pair is emptied in
-// constant time for the next search, other tables are released); both
-// tables are left null.
+// Hands back what table_cache_open gave (the process's pair is emptied for
+// the next search, other tables are released); both tables are left null.
 void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare);
 
-// Gives the calling thread a full-size pair of its own, which its searches
+// Gives the calling thread a pair of its own, 2^20 slots each, which its searches
 // take when the process's pair is held by another thread's search, each
 // finding it as if zero-filled; returns 1 when the thread has one (0: no
 // memory). For a thread that runs one search after another beside others.
