@@ -53,6 +53,27 @@ struct SearchResult {
 // A stop flag that is never raised: the default of a record's `stop`.
 extern const std::atomic<int> SEARCH_NEVER_STOPPED;
 
+// The deepest ply a search line reaches (the deepening's 99 plies and the
+// null moves among them fit), and the most positions of the game before the
+// root the draw rules look at (after 100 half-moves without a capture or
+// pawn move every position is a draw anyway).
+constexpr int SEARCH_MAX_PLY = 128;
+constexpr int SEARCH_GAME_KEYS = 128;
+
+// The positions of the game and of the line searched, for the draw rules:
+// index `root` holds the searched root, the ones below it the game before
+// it, root + ply the position at that ply. Each entry has its half-move
+// clock and the lowest index a repetition of it may be found at (the
+// position after the last capture, pawn move or null move).
+struct SearchLine {
+    int32_t root;
+    uint64_t keys[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+    int16_t clock[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+    int16_t floor[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+};
+
+struct SearchRun;
+
 // The record every searching function is handed, for one search.
 struct Search {
     SearchLimits limits;
@@ -64,9 +85,27 @@ struct Search {
     std::atomic<int> halt;
     Move move;
     uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
-    int32_t depth;  // the last depth finished
+    // Once `nodes` reaches this count (0: never) the search looks beyond
+    // itself: its node limit, a pending ponderhit, the count a helper thread
+    // publishes. One comparison a node, as a node limit alone would cost.
+    uint64_t poll_at;
+    int32_t depth; // the last depth finished
     Table table;
     PawnTable pawn_table;
+    // Raised by the caller when a pondering search becomes a timed one
+    // (null: never).
+    const std::atomic<int> *ponderhit = nullptr;
+    // What the driver keeps for the search (its clocks and timer, a pending
+    // ponderhit, the helper threads); null for the bare searches of the
+    // tests and search_fixed_depth.
+    SearchRun *run = nullptr;
+    int32_t helper = -1;                // -1: the first thread, which prints and decides
+    std::atomic<uint64_t> published{0}; // a helper's node count as last published
+    // The root moves the root search skips: the lines a multi-line depth
+    // has searched already.
+    Move excluded[MAX_MOVES];
+    int32_t excluded_count = 0;
+    SearchLine line;
 };
 
 // Returns 1 when only a stop can end a search under `limits`: no time, depth
@@ -88,6 +127,11 @@ void search_run(const SearchLimits *limits, Board *board, const std::atomic<int>
 void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
                      const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
                      SearchResult *result);
+
+// Sets up the draw rules' line of `search` for the root `board`: the game's
+// positions before it (`game`, null: none; the latest SEARCH_GAME_KEYS
+// count), then the root with the game's half-move clock.
+void search_line_start(Search *search, const Board *board, const GameHistory *game);
 
 // The most searching threads one search can have on this platform.
 int search_max_threads();

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eval.h"
@@ -482,4 +486,185 @@ TEST(Go, MateInOneEndsAfterDepthTwo) {
     ASSERT_NE(second, std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8", second), std::string::npos) << out;
     EXPECT_EQ(out.find("info depth 3"), std::string::npos) << out;
+}
+
+namespace {
+// One search_run_game on `fen`, with its stop and ponderhit flags raised
+// `stop_ms` and `hit_ms` after the start (0: before it; -1: never): what it
+// printed, what it handed back and how long it took (wall ms).
+struct GameRun {
+    std::vector<std::string> lines;
+    SearchResult result;
+    long long ms;
+};
+
+long long ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0)
+        .count();
+}
+
+GameRun run_game(const char *fen, const SearchLimits &limits, int stop_ms, int hit_ms,
+                 const GameHistory *game = nullptr) {
+    Board b = board_from(fen);
+    std::atomic<int> stop{stop_ms == 0}, hit{hit_ms == 0}, done{0};
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread raiser([&] {
+        while (!done.load()) {
+            const long long t = ms_since(t0);
+            if (stop_ms > 0 && t >= stop_ms) stop.store(1);
+            if (hit_ms > 0 && t >= hit_ms) hit.store(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    GameRun run;
+    testing::internal::CaptureStdout();
+    search_run_game(&limits, &b, game, &stop, &hit, &run.result);
+    run.ms = ms_since(t0);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    done.store(1);
+    raiser.join();
+    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+    return run;
+}
+
+SearchLimits uci_limits() {
+    SearchLimits limits{};
+    limits.uci = 1;
+    return limits;
+}
+
+const char *const BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - -";
+} // namespace
+
+TEST(Wait, InfiniteAnswersOnlyAfterTheStop) {
+    // The deepening ends by itself (a mate at depth 2, bare kings at depth
+    // 99 in milliseconds), yet the answer waits for the stop.
+    struct Case {
+        const char *fen;
+        const char *last_depth;
+        const char *best;
+    };
+    for (const Case &c : {Case{MATE_IN_ONE, "info depth 2 ", "bestmove a1a8"},
+                          Case{BARE_KINGS, "info depth 99 ", nullptr}}) {
+        SearchLimits limits = uci_limits();
+        limits.infinite = 1;
+        GameRun run = run_game(c.fen, limits, 400, -1);
+        ASSERT_GE(run.lines.size(), 2u) << c.fen;
+        EXPECT_GE(run.ms, 400) << c.fen;
+        EXPECT_LT(run.ms, 1400) << c.fen; // the stop ends the wait at once
+        EXPECT_EQ(run.lines[run.lines.size() - 2].rfind(c.last_depth, 0), 0u) << c.fen;
+        EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u) << c.fen;
+        if (c.best) { EXPECT_EQ(run.lines.back(), c.best); }
+    }
+    // A stop raised before the search: the answer comes at once.
+    SearchLimits limits = uci_limits();
+    limits.infinite = 1;
+    GameRun run = run_game(MATE_IN_ONE, limits, 0, -1);
+    EXPECT_LT(run.ms, 300);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u);
+}
+
+TEST(Wait, PonderingWaitsForItsPonderhitOrStop) {
+    // "go ponder movetime 300": unlimited until the ponderhit, then 300 ms
+    // (less the deadline's 20) counted from it. A deepening that has ended
+    // (mate) answers at once on the ponderhit; a stop ends it at any time;
+    // a ponderhit raised before the search leaves the plain timed search;
+    // a book move waits for the flag, then comes at once.
+    struct Case {
+        const char *fen;
+        int stop_ms, hit_ms;
+        long long at_least, below;
+    };
+    const Case cases[] = {
+        {KIWIPETE, -1, 400, 400 + 260, 400 + 300 + 400},
+        {MATE_IN_ONE, -1, 400, 400, 400 + 200},
+        {KIWIPETE, 400, -1, 400, 400 + 200},
+        {KIWIPETE, -1, 0, 260, 300 + 400},
+        {START, -1, 400, 400, 400 + 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " stop " + std::to_string(c.stop_ms) + " hit " +
+                     std::to_string(c.hit_ms));
+        SearchLimits limits = uci_limits();
+        limits.use_book = 1;
+        limits.pondering = 1;
+        limits.duration = 0.3;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(c.fen, limits, c.stop_ms, c.hit_ms);
+        EXPECT_GE(run.ms, c.at_least);
+        EXPECT_LT(run.ms, c.below);
+        ASSERT_FALSE(run.lines.empty());
+        Board b = board_from(c.fen);
+        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1) << run.lines.back();
+        EXPECT_EQ(run.lines.back(), "bestmove " + move_text(run.result.move));
+    }
+}
+
+TEST(Wait, PonderhitAppliesTheDepthAndNodeLimits) {
+    // Pondering searches past the depth and node limits; the ponderhit ends
+    // the search soon after, once the limit it passed applies.
+    for (int nodes : {0, 1}) {
+        SearchLimits limits = uci_limits();
+        limits.pondering = 1;
+        limits.explicit_limit = 1;
+        if (nodes)
+            limits.node_limit = 20000;
+        else
+            limits.depth_limit = 3;
+        GameRun run = run_game(KIWIPETE, limits, -1, 400);
+        EXPECT_GE(run.ms, 400) << nodes;
+        EXPECT_LT(run.ms, 400 + 200) << nodes;
+        EXPECT_GT(run.result.depth, 3) << nodes;
+        EXPECT_GT(run.result.nodes, 20000u) << nodes;
+    }
+}
+
+TEST(Answer, BookMoveNamedInAnInfoLine) {
+    SearchLimits limits = uci_limits();
+    limits.use_book = 1;
+    limits.ponder_move = 1; // a book move has no line to take a reply from
+    limits.duration = 0.05;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(START, limits, -1, -1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    const std::string move = move_text(run.result.move);
+    EXPECT_EQ(run.lines[0], "info string book move " + move);
+    EXPECT_EQ(run.lines[1], "bestmove " + move);
+}
+
+TEST(Answer, PonderMoveIsThePrincipalVariationsSecond) {
+    for (int ponder : {1, 0}) {
+        SearchLimits limits = uci_limits();
+        limits.depth_limit = 5;
+        limits.explicit_limit = 1;
+        limits.ponder_move = ponder;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        ASSERT_GE(run.lines.size(), 2u);
+        const std::string &last_info = run.lines[run.lines.size() - 2];
+        std::istringstream pv(last_info.substr(last_info.find(" pv ") + 4));
+        std::string first, second;
+        pv >> first >> second;
+        const std::string best = move_text(run.result.move);
+        EXPECT_EQ(first, best);
+        if (!ponder) {
+            EXPECT_EQ(run.lines.back(), "bestmove " + best);
+            continue;
+        }
+        ASSERT_FALSE(second.empty()) << last_info;
+        EXPECT_EQ(run.lines.back(), "bestmove " + best + " ponder " + second);
+        Board b = board_from(KIWIPETE);
+        make_move(&b, &run.result.move);
+        Move reply;
+        EXPECT_EQ(move_parse_legal(&b, second.c_str(), &reply), 1);
+    }
+    // No legal move: no reply either.
+    SearchLimits limits = uci_limits();
+    limits.ponder_move = 1;
+    limits.depth_limit = 3;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(MATED, limits, -1, -1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "bestmove 0000");
 }
