@@ -548,20 +548,27 @@ std::vector<Search *> &helper_records() {
     return *records;
 }
 
-// The nodes the search's threads have counted: its own, and what its
-// helpers last published.
-uint64_t total_nodes(const Search *search) {
-    uint64_t total = search->nodes;
-    if (search->run)
-        for (int i = 0; i < search->run->helpers; i++)
-            total +=
-                helper_records()[static_cast<size_t>(i)]->published.load(std::memory_order_relaxed);
+// The counts the helpers of `run` last published.
+uint64_t helpers_published(const SearchRun *run) {
+    uint64_t total = 0;
+    for (int i = 0; i < run->helpers; i++)
+        total +=
+            helper_records()[static_cast<size_t>(i)]->published.load(std::memory_order_relaxed);
     return total;
 }
 
-// Nodes between two looks of a helper publishing its count, or of a
-// pondering search for its ponderhit: a millisecond or so.
+// The nodes the threads of the first thread's search `search` have counted:
+// its own, and what its helpers last published.
+uint64_t total_nodes(const Search *search) {
+    return search->nodes + (search->run ? helpers_published(search->run) : 0);
+}
+
+// Nodes between two looks of a pondering search for its ponderhit, a
+// millisecond or so; and between two counts a helper publishes, often
+// enough for a node limit over all threads to be kept closely (one relaxed
+// store in a thousand nodes costs nothing to see).
 constexpr uint64_t POLL_NODES = 8192;
+constexpr uint64_t PUBLISH_NODES = 1024;
 
 // Starts the limits at this moment: the timer, and the clock the deepening's
 // time test reads.
@@ -578,12 +585,22 @@ void start_limits(Search *search, Clock::time_point wall) {
 }
 
 void poll(Search *search) {
+    SearchRun *run = search->run;
     if (search->helper >= 0) {
+        // Each thread tests the node limit over all counts as it publishes
+        // its own: the first thread alone would overrun it by what the
+        // others count while it is held up.
         search->published.store(search->nodes, std::memory_order_relaxed);
-        search->poll_at = search->nodes + POLL_NODES;
+        search->poll_at = search->nodes + PUBLISH_NODES;
+        Search *first = run->first;
+        const uint64_t limit = first->limits.node_limit;
+        if (limit &&
+            first->published.load(std::memory_order_relaxed) + helpers_published(run) >= limit) {
+            first->halt.store(1, std::memory_order_relaxed);
+            run->abort.store(1, std::memory_order_relaxed);
+        }
         return;
     }
-    SearchRun *run = search->run;
     if (!run) {
         search->poll_at = 0;
         return;
@@ -601,22 +618,27 @@ void poll(Search *search) {
         return;
     }
     const uint64_t total = total_nodes(search);
+    if (run->helpers) search->published.store(search->nodes, std::memory_order_relaxed);
     if (total >= limit) {
         search->halt.store(1, std::memory_order_relaxed);
         search->poll_at = 0;
         return;
     }
-    // Alone, the search looks again exactly at its limit; with helpers,
-    // whose counts come in steps, often enough to stop near it.
+    // Alone, the search looks again exactly at its limit; with helpers the
+    // total grows about that many times faster than its own count, and it
+    // looks often enough to stop near the limit.
+    const uint64_t left = limit - total;
     search->poll_at =
-        search->nodes + (run->helpers ? std::min(limit - total, POLL_NODES) : limit - total);
+        search->nodes +
+        (run->helpers ? std::min(left / static_cast<uint64_t>(run->helpers + 1) + 1, PUBLISH_NODES)
+                      : left);
 }
 
 // Returns 1 while a pondering search has seen no ponderhit; a raised flag
 // starts its limits here, as the poll does between the depths' ends.
 int ponder_pending(Search *search) {
     SearchRun *run = search->run;
-    if (!run || !run->pending) return 0;
+    if (!run || search->helper >= 0 || !run->pending) return 0;
     if (!raised(search->ponderhit)) return 1;
     start_limits(search, Clock::now());
     return 0;
@@ -823,7 +845,8 @@ void helper_work(int index, void *context) {
     pawn_table_clear(&helper->pawn_table);
     Board board = run->root;
     Move move;
-    if (first_legal_root_move(helper, &board, &move)) deepen(helper, &board, DEPTH_CEILING, now());
+    if (first_legal_root_move(helper, &board, &move))
+        deepen(helper, &board, DEPTH_CEILING, run_clock(run));
     helper->published.store(helper->nodes, std::memory_order_relaxed);
 }
 
@@ -832,7 +855,9 @@ void helper_work(int index, void *context) {
 int start_helpers(Search *search, const Board *board, int helpers) {
     SearchRun *run = search->run;
     run->root = *board;
+    run->first = search;
     run->abort.store(0);
+    search->published.store(0);
     for (int i = 0; i < helpers; i++) {
         Search *helper = helper_records()[static_cast<size_t>(i)];
         helper->limits = SearchLimits{};
@@ -840,10 +865,11 @@ int start_helpers(Search *search, const Board *board, int helpers) {
         helper->stop = &run->abort;
         helper->halt.store(0);
         helper->nodes = 0;
-        helper->poll_at = POLL_NODES;
+        helper->poll_at = PUBLISH_NODES;
         helper->depth = 0;
         helper->table = search->table;
         helper->helper = i;
+        helper->run = run;
         helper->published.store(0);
         helper->excluded_count = 0;
         helper->line = search->line;

@@ -709,9 +709,9 @@ TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
 }
 
 TEST(Threads, NodeLimitCountsEveryThread) {
-    // The helpers' counts come in steps of a few thousand nodes: the limit
-    // is kept to within those steps, and one thread alone would count far
-    // fewer in the same search.
+    // The helpers publish their counts in steps of 1024 nodes, and count on
+    // for a moment after the first thread stops: the limit is kept to
+    // within a few thousand nodes a thread.
     for (uint64_t limit : {50000ull, 400000ull}) {
         SearchLimits limits{};
         limits.threads = 4;
@@ -719,7 +719,7 @@ TEST(Threads, NodeLimitCountsEveryThread) {
         limits.explicit_limit = 1;
         GameRun run = run_game(KIWIPETE, limits, -1, -1);
         EXPECT_GE(run.result.nodes, limit);
-        EXPECT_LT(run.result.nodes, limit + 4 * 8192 + 5000) << limit;
+        EXPECT_LT(run.result.nodes, limit + 4 * 4096) << limit;
         Board b = board_from(KIWIPETE);
         EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
     }
