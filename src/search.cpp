@@ -851,9 +851,10 @@ void helper_work(int index, void *context) {
 }
 
 // Sets up the helpers' records for a search by `search` of `board` and
-// starts them; returns how many run.
-int start_helpers(Search *search, const Board *board, int helpers) {
+// starts `helpers` of them.
+void start_helpers(Search *search, const Board *board, int helpers) {
     SearchRun *run = search->run;
+    run->helpers = helpers;
     run->root = *board;
     run->first = search;
     run->abort.store(0);
@@ -875,7 +876,6 @@ int start_helpers(Search *search, const Board *board, int helpers) {
         helper->line = search->line;
     }
     threads_start(helpers, helper_work, run);
-    return helpers;
 }
 
 } // namespace
@@ -1016,7 +1016,7 @@ void do_search(Search *search, Board *board) {
                      time_timer_start(&run->timer, run->limit_wall + time_seconds(run->limit),
                                       &search->halt);
     }
-    if (has_move && helpers > 0) run->helpers = start_helpers(search, board, helpers);
+    if (has_move && helpers > 0) start_helpers(search, board, helpers);
     poll(search); // the first count to look at
     int max_depth = limits.depth_limit > 0 ? std::min(limits.depth_limit, 99) : 99;
     max_depth = std::min(max_depth, DEPTH_CEILING);

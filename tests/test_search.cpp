@@ -541,19 +541,21 @@ const char *const BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - -";
 TEST(Wait, InfiniteAnswersOnlyAfterTheStop) {
     // The deepening ends by itself (a mate at depth 2, bare kings at depth
     // 99 in milliseconds), yet the answer waits for the stop.
+    // (The stop comes late enough for instrumented builds to get there.)
     struct Case {
         const char *fen;
+        int stop_ms;
         const char *last_depth;
         const char *best;
     };
-    for (const Case &c : {Case{MATE_IN_ONE, "info depth 2 ", "bestmove a1a8"},
-                          Case{BARE_KINGS, "info depth 99 ", nullptr}}) {
+    for (const Case &c : {Case{MATE_IN_ONE, 400, "info depth 2 ", "bestmove a1a8"},
+                          Case{BARE_KINGS, 1500, "info depth 99 ", nullptr}}) {
         SearchLimits limits = uci_limits();
         limits.infinite = 1;
-        GameRun run = run_game(c.fen, limits, 400, -1);
+        GameRun run = run_game(c.fen, limits, c.stop_ms, -1);
         ASSERT_GE(run.lines.size(), 2u) << c.fen;
-        EXPECT_GE(run.ms, 400) << c.fen;
-        EXPECT_LT(run.ms, 1400) << c.fen; // the stop ends the wait at once
+        EXPECT_GE(run.ms, c.stop_ms) << c.fen;
+        EXPECT_LT(run.ms, c.stop_ms + 1000) << c.fen; // the stop ends the wait at once
         EXPECT_EQ(run.lines[run.lines.size() - 2].rfind(c.last_depth, 0), 0u) << c.fen;
         EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u) << c.fen;
         if (c.best) { EXPECT_EQ(run.lines.back(), c.best); }
