@@ -348,7 +348,11 @@ template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int
     return quiesce_legal<DRAWS>(search, board, alpha, beta, nullptr);
 }
 
-template <bool DRAWS>
+// SHARED: the table is shared with other threads. The horizon's stores,
+// by far the most frequent, are then left out: each one takes the line of
+// its slot and tag from the caches of the other threads, which costs them
+// more than the stored scores spare.
+template <bool DRAWS, bool SHARED>
 int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
     if (is_illegal(board)) return INF;
     if constexpr (DRAWS) {
@@ -368,7 +372,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         // loaded while it runs.
         if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
         score = quiesce_legal<DRAWS>(search, board, alpha, beta, &known);
-        table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
+        if constexpr (!SHARED) table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
         return score;
     }
 
@@ -378,7 +382,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
     search->nodes++;
     do_null_move(board, &undo);
     if constexpr (DRAWS) line_push_null(search, board, ply + 1);
-    score = -alpha_beta_t<DRAWS>(search, board, depth - 3, ply + 1, -beta, -beta + 1);
+    score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 3, ply + 1, -beta, -beta + 1);
     undo_null_move(board, &undo);
     if (score >= beta) {
         table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
@@ -410,7 +414,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         if constexpr (DRAWS)
             line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
         prefetch_slots(search, board, depth - 1);
-        score = -alpha_beta_t<DRAWS>(search, board, depth - 1, ply + 1, -beta, -alpha);
+        score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
         if (stopped(search)) return 0;
         if (score > -INF) legal = 1;
@@ -446,7 +450,7 @@ int drop_excluded(const Search *search, Move *moves, int n) {
     return kept;
 }
 
-template <bool DRAWS>
+template <bool DRAWS, bool SHARED>
 int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, int beta,
                   Move *move) {
     Move moves[MAX_MOVES];
@@ -467,7 +471,7 @@ int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, i
         if constexpr (DRAWS)
             line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
         prefetch_slots(search, board, depth - 1);
-        int score = -alpha_beta_t<DRAWS>(search, board, depth - 1, ply + 1, -beta, -alpha);
+        int score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &moves[i], &undo);
         if (stopped(search)) return 0;
         if (score > alpha) {
@@ -518,6 +522,7 @@ struct SearchRun {
     // The helpers' part: their stop flag, raised when the first thread
     // ends, and what they search.
     std::atomic<int> abort;
+    std::atomic<int> depth_now; // the depth the first thread searches
     int helpers;
     Search *first;
     Board root;
@@ -669,6 +674,19 @@ int first_depth(const Search *search) {
     return search->helper >= 0 && search->helper % 2 == 0 ? 2 : 1;
 }
 
+// Returns the depth a thread searches next after `depth`: the first thread
+// announces its own; a helper goes on at least one deeper than the first
+// thread, whose later probes then find the helpers' deeper results.
+int next_depth(Search *search, int depth) {
+    SearchRun *run = search->run;
+    if (!run) return depth;
+    if (search->helper < 0) {
+        run->depth_now.store(depth, std::memory_order_relaxed);
+        return depth;
+    }
+    return std::max(depth, run->depth_now.load(std::memory_order_relaxed) + 1);
+}
+
 // Iterative deepening of one line from the first depth to `max_depth` in
 // aspiration windows. Ends on the stop flag, the time limit, a mate within
 // the depth or the last depth; prints one info line per finished depth when
@@ -676,6 +694,8 @@ int first_depth(const Search *search) {
 void deepen_one(Search *search, Board *board, int max_depth, double start) {
     int c = 0;
     for (int depth = first_depth(search);; depth++) {
+        depth = next_depth(search, depth);
+        if (depth > DEPTH_CEILING) return;
         Window w{c, 20, 20};
         int r, widened;
         do {
@@ -721,6 +741,7 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
     std::vector<PvLine> lines(static_cast<size_t>(std::max(k, 0)));
     std::vector<int> centre(lines.size(), 0);
     for (int depth = 1; k > 0; depth++) {
+        next_depth(search, depth);
         search->excluded_count = 0;
         for (int i = 0; i < k; i++) {
             Window w{centre[static_cast<size_t>(i)], 20, 20};
@@ -917,14 +938,20 @@ int quiesce(Search *search, Board *board, int alpha, int beta) {
 }
 
 int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
-    return search->limits.draw_rules ? alpha_beta_t<true>(search, board, depth, ply, alpha, beta)
-                                     : alpha_beta_t<false>(search, board, depth, ply, alpha, beta);
+    return search->limits.draw_rules
+               ? alpha_beta_t<true, false>(search, board, depth, ply, alpha, beta)
+               : alpha_beta_t<false, false>(search, board, depth, ply, alpha, beta);
 }
 
 int root_search(Search *search, Board *board, int depth, int ply, int alpha, int beta, Move *move) {
-    return search->limits.draw_rules
-               ? root_search_t<true>(search, board, depth, ply, alpha, beta, move)
-               : root_search_t<false>(search, board, depth, ply, alpha, beta, move);
+    // One branch a root search picks the instantiation: the draw rules'
+    // checks and the shared table's fewer stores cost nothing elsewhere.
+    const bool shared = search->run && search->run->helpers > 0;
+    if (search->limits.draw_rules)
+        return shared ? root_search_t<true, true>(search, board, depth, ply, alpha, beta, move)
+                      : root_search_t<true, false>(search, board, depth, ply, alpha, beta, move);
+    return shared ? root_search_t<false, true>(search, board, depth, ply, alpha, beta, move)
+                  : root_search_t<false, false>(search, board, depth, ply, alpha, beta, move);
 }
 
 void print_pv(Search *search, Board *board, int n) {

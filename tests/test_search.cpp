@@ -726,3 +726,110 @@ TEST(Threads, NodeLimitCountsEveryThread) {
         EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
     }
 }
+
+namespace {
+// The fields of an "info depth" line.
+struct InfoLine {
+    int depth = 0, multipv = 0, score = 0;
+    std::vector<std::string> pv;
+};
+
+InfoLine info_of(const std::string &line) {
+    InfoLine info;
+    std::istringstream in(line);
+    std::string w;
+    in >> w; // info
+    while (in >> w) {
+        if (w == "depth") in >> info.depth;
+        if (w == "multipv") in >> info.multipv;
+        if (w == "cp") in >> info.score;
+        if (w == "pv")
+            while (in >> w) info.pv.push_back(w);
+    }
+    return info;
+}
+
+// The info lines of each finished depth, in order.
+std::vector<std::vector<InfoLine>> depths_of(const GameRun &run) {
+    std::vector<std::vector<InfoLine>> depths;
+    for (const std::string &line : run.lines) {
+        if (line.rfind("info depth ", 0) != 0) continue;
+        InfoLine info = info_of(line);
+        if (depths.empty() || depths.back().front().depth != info.depth) depths.emplace_back();
+        depths.back().push_back(info);
+    }
+    return depths;
+}
+} // namespace
+
+TEST(Lines, EachDepthPrintsTheBestLinesWithDistinctFirstMoves) {
+    // Kiwipete has 48 moves; a king in check in the corner 2; the start
+    // position 20, asked for 300.
+    struct Case {
+        const char *fen;
+        int multipv, lines, depth;
+    };
+    const Case cases[] = {
+        {KIWIPETE, 4, 4, 5},
+        {"k7/8/8/8/8/8/8/1r5K w - -", 5, 2, 4},
+        {START, 300, 20, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        SearchLimits limits = uci_limits();
+        limits.multipv = c.multipv;
+        limits.depth_limit = c.depth;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(c.fen, limits, -1, -1);
+        std::vector<std::vector<InfoLine>> depths = depths_of(run);
+        ASSERT_EQ(depths.size(), static_cast<size_t>(c.depth));
+        for (const std::vector<InfoLine> &lines : depths) {
+            ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines)) << lines[0].depth;
+            std::vector<std::string> firsts;
+            for (size_t i = 0; i < lines.size(); i++) {
+                EXPECT_EQ(lines[i].multipv, static_cast<int>(i) + 1);
+                ASSERT_FALSE(lines[i].pv.empty());
+                if (i > 0) { EXPECT_LE(lines[i].score, lines[i - 1].score) << lines[i].depth; }
+                firsts.push_back(lines[i].pv[0]);
+                // Each line is a legal sequence from the root.
+                Board b = board_from(c.fen);
+                for (const std::string &text : lines[i].pv) {
+                    Move m;
+                    ASSERT_EQ(move_parse_legal(&b, text.c_str(), &m), 1) << text;
+                    make_move(&b, &m);
+                }
+            }
+            std::sort(firsts.begin(), firsts.end());
+            EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end());
+        }
+        EXPECT_EQ(run.lines.back(), "bestmove " + depths.back()[0].pv[0]);
+    }
+}
+
+TEST(Lines, OneLinePrintsNoMultipvField) {
+    for (int multipv : {0, 1}) {
+        SearchLimits limits = uci_limits();
+        limits.multipv = multipv;
+        limits.depth_limit = 4;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        ASSERT_EQ(run.lines.size(), 5u);
+        for (const std::string &line : run.lines)
+            EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+    }
+}
+
+TEST(Lines, ADepthCutShortPrintsNothing) {
+    // A node limit ends the search inside a depth: every depth printed has
+    // all its lines.
+    SearchLimits limits = uci_limits();
+    limits.multipv = 3;
+    limits.node_limit = 30000;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(KIWIPETE, limits, -1, -1);
+    std::vector<std::vector<InfoLine>> depths = depths_of(run);
+    ASSERT_FALSE(depths.empty());
+    for (const std::vector<InfoLine> &lines : depths) EXPECT_EQ(lines.size(), 3u) << lines[0].depth;
+    Board b = board_from(KIWIPETE);
+    EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
+}
