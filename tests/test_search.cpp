@@ -833,3 +833,102 @@ TEST(Lines, ADepthCutShortPrintsNothing) {
     Board b = board_from(KIWIPETE);
     EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
 }
+
+namespace {
+// The score of the last depth of a search of `fen` to `depth`, with or
+// without the draw rules, after the game `game` (null: none).
+int last_score(const char *fen, int draw_rules, int depth, const GameHistory *game = nullptr) {
+    SearchLimits limits = uci_limits();
+    limits.depth_limit = depth;
+    limits.explicit_limit = 1;
+    limits.draw_rules = draw_rules;
+    GameRun run = run_game(fen, limits, -1, -1, game);
+    EXPECT_GE(run.lines.size(), 2u) << fen;
+    if (run.lines.size() < 2) return INF;
+    return info_of(run.lines[run.lines.size() - 2]).score;
+}
+
+uint64_t key_of(const char *fen) {
+    return board_from(fen).hash;
+}
+} // namespace
+
+TEST(Draws, TheOnlyWinningTryRepeatsAPositionOfTheGame) {
+    // Up a queen, white is in check with one way out, Kh2, which the game
+    // has seen: Kh2 (black to move), ...Be6, Kh1, ...Bd5+ and the root.
+    const char *const root = "8/8/Q7/3b4/8/8/5k2/7K w - -";
+    GameHistory game;
+    game.keys = {key_of("8/8/Q7/3b4/8/8/5k1K/8 b - -"), key_of("8/8/Q3b3/8/8/8/5k1K/8 w - -"),
+                 key_of("8/8/Q3b3/8/8/8/5k2/7K b - -")};
+    game.halfmove = 3;
+    for (int depth : {1, 4}) EXPECT_EQ(last_score(root, 1, depth, &game), 0) << depth;
+    EXPECT_GT(last_score(root, 0, 4, &game), 300);
+    // Without that game behind it, the way out repeats nothing.
+    EXPECT_GT(last_score(root, 1, 4), 300);
+}
+
+TEST(Draws, ARepetitionAlongTheLineScoresZero) {
+    // Kings and a blocked pawn pair: only king moves, which come back to
+    // earlier positions of the line within a few plies. Without the rules
+    // the kings' squares at the horizon decide (10 here); with them every
+    // line the deepening keeps ends in a repetition (no clock or material
+    // rule applies: there are pawns, and eight plies are far from 100).
+    const char *const fen = "7k/8/8/3p4/3P4/8/8/K7 w - -";
+    EXPECT_EQ(last_score(fen, 1, 8), 0);
+    EXPECT_NE(last_score(fen, 0, 8), 0);
+}
+
+TEST(Draws, FiftyMoveRuleCountsAlongTheLine) {
+    // Up a queen with no capture or pawn move to make: at a clock of 99
+    // every move ends the game drawn; at 98 only the moves after it do, and
+    // a search of one ply sees none of them. A mate on the hundredth
+    // half-move is still a mate.
+    struct Case {
+        const char *fen;
+        int halfmove, depth;
+        bool drawn;
+    };
+    const char *const queen = "7k/8/8/8/8/8/8/1Q5K w - -";
+    const Case cases[] = {
+        {queen, 99, 1, true},        {queen, 99, 3, true}, {queen, 98, 1, false},
+        {queen, 98, 2, true},        {queen, 0, 3, false}, {queen, 150, 2, true},
+        {MATE_IN_ONE, 99, 2, false},
+    };
+    for (const Case &c : cases) {
+        GameHistory game;
+        game.halfmove = c.halfmove;
+        const int with = last_score(c.fen, 1, c.depth, &game);
+        const int without = last_score(c.fen, 0, c.depth, &game);
+        EXPECT_NE(without, 0) << c.fen;
+        EXPECT_EQ(with, c.drawn ? 0 : without)
+            << c.fen << " clock " << c.halfmove << " depth " << c.depth;
+    }
+}
+
+TEST(Draws, DeadMaterialScoresZero) {
+    struct Case {
+        const char *fen;
+        bool dead;
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/3NK3 w - -", true},   // K+N v K
+        {"8/8/8/4k3/8/8/8/3BK3 b - -", true},   // K v K+B, the bare side to move
+        {"8/8/8/4k3/8/8/8/4K3 w - -", true},    // bare kings
+        {"8/8/8/4k3/8/8/8/2NNK3 w - -", false}, // two knights: not dead here
+        {"8/8/8/4k3/8/8/8/3RK3 w - -", false},
+        // The knight's capture of the last pawn leaves K+N v K: worth 0, so
+        // white keeps the pawn on the board instead (a knight up).
+        {"8/8/8/4k3/8/2p5/8/1N2K3 w - -", false},
+    };
+    for (const Case &c : cases) {
+        const int with = last_score(c.fen, 1, 3), without = last_score(c.fen, 0, 3);
+        if (c.dead) {
+            EXPECT_EQ(with, 0) << c.fen;
+            if (std::strcmp(c.fen, "8/8/8/4k3/8/8/8/4K3 w - -") != 0) {
+                EXPECT_NE(without, 0) << c.fen;
+            }
+        } else {
+            EXPECT_NE(with, 0) << c.fen;
+        }
+    }
+}
