@@ -348,10 +348,13 @@ template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int
     return quiesce_legal<DRAWS>(search, board, alpha, beta, nullptr);
 }
 
-// SHARED: the table is shared with other threads. The horizon's stores,
-// by far the most frequent, are then left out: each one takes the line of
-// its slot and tag from the caches of the other threads, which costs them
-// more than the stored scores spare.
+// SHARED: the table is shared with other threads. The stores of the nodes
+// at depth 1 and below, by far the most frequent, are then left out: each
+// takes the line of its slot and tag from the other threads' caches, which
+// costs them more than the stored results spare (at four threads: the same
+// time to a depth, a tenth more nodes a second).
+constexpr int SHARED_STORE_FROM = 2;
+
 template <bool DRAWS, bool SHARED>
 int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
     if (is_illegal(board)) return INF;
@@ -384,8 +387,9 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
     if constexpr (DRAWS) line_push_null(search, board, ply + 1);
     score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 3, ply + 1, -beta, -beta + 1);
     undo_null_move(board, &undo);
+    const bool store = !SHARED || depth >= SHARED_STORE_FROM;
     if (score >= beta) {
-        table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+        if (store) table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
         return beta;
     }
 
@@ -419,18 +423,20 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         if (stopped(search)) return 0;
         if (score > -INF) legal = 1;
         if (score >= beta) {
-            table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
-            table_set_move(&search->table, board->hash, depth, &move);
+            if (store) {
+                table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+                table_set_move(&search->table, board->hash, depth, &move);
+            }
             return beta;
         }
         if (score > alpha) {
-            table_set_move(&search->table, board->hash, depth, &move);
+            if (store) table_set_move(&search->table, board->hash, depth, &move);
             alpha = score;
             flag = TABLE_EXACT;
         }
     }
     if (!legal) return is_check(board) ? ply - MATE : 0;
-    table_set(&search->table, board->hash, depth, alpha, flag);
+    if (store) table_set(&search->table, board->hash, depth, alpha, flag);
     return alpha;
 }
 
