@@ -682,6 +682,9 @@ TEST(Threads, PoolGrowsAndShrinks) {
 }
 
 TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
+    // With the draw rules on every second position and three lines on every
+    // third, so that the helpers' copies of the line and the first thread's
+    // lines are exercised beside them.
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         SCOPED_TRACE(BENCH_POSITIONS[i]);
         SearchLimits limits = uci_limits();
@@ -689,6 +692,8 @@ TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
         limits.duration = 0.05;
         limits.explicit_limit = 1;
         limits.ponder_move = 1;
+        limits.draw_rules = i % 2;
+        limits.multipv = i % 3 == 0 ? 3 : 1;
         GameRun run = run_game(BENCH_POSITIONS[i], limits, -1, -1);
         ASSERT_FALSE(run.lines.empty());
         Board b = board_from(BENCH_POSITIONS[i]);
