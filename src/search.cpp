@@ -525,9 +525,10 @@ struct SearchRun {
     int pending;  // pondering, and no ponderhit seen yet
     Timer timer;
     int timed; // the timer runs
-    // The helpers' part: their stop flag, raised when the first thread
-    // ends, and what they search.
-    std::atomic<int> abort;
+    // The helpers' part: what they search. Their stop flag is the first
+    // thread's `halt`: its timer and a node limit end every thread at once
+    // (the first thread may be waiting for a core when there are more
+    // threads than cores), and the first thread raises it when it ends.
     std::atomic<int> depth_now; // the depth the first thread searches
     int helpers;
     Search *first;
@@ -608,7 +609,6 @@ void poll(Search *search) {
         if (limit &&
             first->published.load(std::memory_order_relaxed) + helpers_published(run) >= limit) {
             first->halt.store(1, std::memory_order_relaxed);
-            run->abort.store(1, std::memory_order_relaxed);
         }
         return;
     }
@@ -884,13 +884,12 @@ void start_helpers(Search *search, const Board *board, int helpers) {
     run->helpers = helpers;
     run->root = *board;
     run->first = search;
-    run->abort.store(0);
     search->published.store(0);
     for (int i = 0; i < helpers; i++) {
         Search *helper = helper_records()[static_cast<size_t>(i)];
         helper->limits = SearchLimits{};
         helper->limits.draw_rules = search->limits.draw_rules;
-        helper->stop = &run->abort;
+        helper->stop = &search->halt;
         helper->halt.store(0);
         helper->nodes = 0;
         helper->poll_at = PUBLISH_NODES;
@@ -1055,7 +1054,7 @@ void do_search(Search *search, Board *board) {
     max_depth = std::min(max_depth, DEPTH_CEILING);
     deepen(search, board, max_depth, start);
     // Every thread ends with the first.
-    run->abort.store(1);
+    search->halt.store(1);
     if (run->timed) time_timer_retire(&run->timer);
 
     if (!hold_answer(search) && run_clock(run) - start < 1.0)

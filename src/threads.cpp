@@ -6,6 +6,11 @@
 #include <mutex>
 #include <pthread.h>
 #include <vector>
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 struct Pool {
@@ -17,6 +22,7 @@ struct Pool {
     int active = 0;   // helpers 0..active-1 take part in the current job
     int running = 0;  // helpers of the current job still at work
     int keep = 0;     // helpers with an index from here on end
+    int nice = 0;     // the helpers' scheduling niceness
     ThreadsWork work = nullptr;
     void *context = nullptr;
 };
@@ -34,11 +40,38 @@ struct Start {
     uint64_t seen; // the job counter when the thread started
 };
 
+// With more threads than cores the helpers are made a little nicer than the
+// first thread: it keeps the clock, and waiting behind them for a core at
+// its deadline took the answer past the limit (a quarter of a second late
+// with 256 threads on 15 cores). With a core each the niceness changes
+// nothing.
+constexpr int CROWDED_NICE = 5;
+
+int crowded_nice(int helpers) {
+#ifdef __linux__
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    return cores > 0 && helpers + 1 > cores ? CROWDED_NICE : 0;
+#else
+    (void)helpers;
+    return 0;
+#endif
+}
+
+// Gives the calling thread `nice`.
+void set_nice(int nice) {
+#ifdef __linux__
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+#else
+    (void)nice;
+#endif
+}
+
 void *helper_main(void *arg) {
     Start start = *static_cast<Start *>(arg);
     delete static_cast<Start *>(arg);
     Pool &p = pool();
     uint64_t seen = start.seen;
+    int nice = 0;
     std::unique_lock<std::mutex> lock(p.mutex);
     for (;;) {
         p.wake.wait(lock, [&] { return start.index >= p.keep || p.job != seen; });
@@ -47,7 +80,9 @@ void *helper_main(void *arg) {
         if (start.index >= p.active) continue;
         ThreadsWork work = p.work;
         void *context = p.context;
+        const int wanted = p.nice;
         lock.unlock();
+        if (wanted != nice) set_nice(nice = wanted);
         work(start.index, context);
         lock.lock();
         if (--p.running == 0) p.done.notify_all();
@@ -81,6 +116,10 @@ int threads_prepare(int helpers) {
     if (!ending.empty()) {
         p.wake.notify_all();
         for (pthread_t t : ending) pthread_join(t, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> guard(p.mutex);
+        p.nice = crowded_nice(helpers);
     }
     while (static_cast<int>(p.threads.size()) < helpers) {
         int index = static_cast<int>(p.threads.size());
