@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Move ordering, alpha-beta with null move and quiescence, and the driver:
-// book first, iterative deepening in aspiration windows, timer, info lines.
+// book first, iterative deepening in aspiration windows, timer, info lines;
+// and the options around them: waits for "stop" or "ponderhit", the ponder
+// move, helper threads on a shared table, several best lines a depth, and
+// the draw rules.
 
 #include <atomic>
 #include <cstdint>
@@ -24,8 +27,8 @@ struct SearchLimits {
     // "nodes"): the pauses before a book move and after a short search never
     // take the answer past `duration`, and without a duration there are none.
     int32_t explicit_limit;
-    // The options around the specified search; every one of them 0 keeps it
-    // exactly as specified.
+    // The options; every one of them 0 leaves the search node for node as it
+    // is without them.
     int32_t infinite; // "go infinite": the bestmove waits for a stop, even after a mate or depth 99
     int32_t pondering;   // "go ponder": searches as infinite until the ponderhit flag, then under
                          // the limits above counted from the ponderhit
@@ -99,8 +102,10 @@ struct Search {
     // ponderhit, the helper threads); null for the bare searches of the
     // tests and search_fixed_depth.
     SearchRun *run = nullptr;
-    int32_t helper = -1;                // -1: the first thread, which prints and decides
-    std::atomic<uint64_t> published{0}; // a helper's node count as last published
+    int32_t helper = -1; // -1: the first thread, which prints and decides
+    // The thread's node count as last published for the other threads (by
+    // a helper, and by the first thread under a node limit).
+    std::atomic<uint64_t> published{0};
     // The root moves the root search skips: the lines a multi-line depth
     // has searched already.
     Move excluded[MAX_MOVES];
@@ -114,16 +119,20 @@ int search_is_unlimited(const SearchLimits *limits);
 
 // Runs a whole search of `board` under `limits` (book, timer, info lines,
 // pauses, bestmove as the limits ask), reading `stop` (never writing it);
-// writes the chosen move, the node count and the last depth finished into
-// `result`. The board comes
-// back unchanged. Example: limits {uci 1, use_book 0, duration 0, depth 4}
-// prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
+// writes the chosen move, the node count (every thread's) and the last depth
+// finished into `result`. The board comes back unchanged. Example: limits {uci 1, use_book 0,
+// duration 0, depth 4} prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
 void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
                 SearchResult *result);
 
 // As search_run for a game's position: `game` (null: none) gives the draw
 // rules the positions before it, and `ponderhit` (null: never raised), read
-// only, turns a pondering search into its timed one.
+// only, turns a pondering search into its timed one (the limits counted from
+// the moment it is seen). Infinite and pondering searches hold the bestmove
+// for their flag; a book move is named in an "info string book move" line
+// first. With `threads` above 1 the helpers are made ready here when the
+// caller has not (search_threads_prepare), and one "info string" line says
+// when fewer could start; one threaded search runs at a time.
 void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
                      const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
                      SearchResult *result);
@@ -137,8 +146,9 @@ void search_line_start(Search *search, const Board *board, const GameHistory *ga
 int search_max_threads();
 
 // Makes `threads` searching threads ready for the searches to come (helper
-// threads started or ended, each with its own pawn cache); returns how many
-// are ready, at least 1, fewer when a thread could not be started.
+// threads started or ended, each with its own 8 MiB pawn cache, backed at
+// once); returns how many are ready, at least 1, fewer when a thread could
+// not be started. Call it between searches (on "setoption"), not during one.
 int search_threads_prepare(int threads);
 
 // Orders `moves` in place: the table's move first, then by falling
