@@ -5,10 +5,12 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "book.h"
 #include "eval.h"
 #include "move.h"
+#include "threads.h"
 #include "timeman.h"
 #include "util.h"
 
@@ -26,13 +28,73 @@ void pause_second(const Search *search, Clock::time_point start, Clock::time_poi
     time_pause_until(search->stop, end);
 }
 
+// Looks beyond the search's own nodes once they reach search->poll_at; sets
+// the next count to look at. Kept out of line: it runs once in thousands of
+// nodes.
+[[gnu::noinline]] void poll(Search *search);
+
 // Whether the search must end now: the caller's flag, or its own limits
 // (timer, node count; the count raises the search's flag as the timer would).
 inline int stopped(Search *search) {
-    if (search->limits.node_limit && search->nodes >= search->limits.node_limit)
-        search->halt.store(1, std::memory_order_relaxed);
+    if (search->poll_at && search->nodes >= search->poll_at) poll(search);
     return search->halt.load(std::memory_order_relaxed) |
            search->stop->load(std::memory_order_relaxed);
+}
+
+// Returns 1 when neither side can ever mate: bare kings, or a king and one
+// knight or bishop against a bare king.
+inline bool dead_material(const Board *board) {
+    return std::popcount(board->all) <= 3 &&
+           !(board->white_pawns | board->black_pawns | board->white_rooks | board->black_rooks |
+             board->white_queens | board->black_queens);
+}
+
+// Enters the position of `board` at `ply` into the search line, reached by a
+// move that was a capture or pawn move (`irreversible`) or not.
+inline void line_push(Search *search, const Board *board, int ply, bool irreversible) {
+    SearchLine &line = search->line;
+    const int i = line.root + ply;
+    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
+    line.keys[i] = board->hash;
+    line.clock[i] = static_cast<int16_t>(irreversible ? 0 : line.clock[i - 1] + 1);
+    line.floor[i] = static_cast<int16_t>(irreversible ? i : line.floor[i - 1]);
+}
+
+// After a null move: the clock runs on, but no repetition reaches across it
+// (the position before it was never followed by this one in a game).
+inline void line_push_null(Search *search, const Board *board, int ply) {
+    SearchLine &line = search->line;
+    const int i = line.root + ply;
+    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
+    line.keys[i] = board->hash;
+    line.clock[i] = static_cast<int16_t>(line.clock[i - 1] + 1);
+    line.floor[i] = static_cast<int16_t>(i);
+}
+
+// Returns 1 and the score of the position at `ply` when a draw rule decides
+// it: a repetition since the last capture or pawn move, in the game or the
+// line; the fifty-move rule (a mate on the hundredth half-move still counts
+// as mate: only a position in check needs its moves counted); dead material.
+inline int line_draw(Search *search, Board *board, int ply, int *score) {
+    const SearchLine &line = search->line;
+    const int i = line.root + ply;
+    if (line.clock[i] >= 100) {
+        *score = is_check(board) && gen_count_legal(board) == 0 ? ply - MATE : 0;
+        return 1;
+    }
+    // The same side is to move every second ply, and a position cannot come
+    // back in fewer than four.
+    for (int j = i - 4; j >= line.floor[i]; j -= 2) {
+        if (line.keys[j] == line.keys[i]) {
+            *score = 0;
+            return 1;
+        }
+    }
+    if (dead_material(board)) {
+        *score = 0;
+        return 1;
+    }
+    return 0;
 }
 
 // Starts loading what a node of alpha_beta at `depth` with keys `hash` and
@@ -165,41 +227,6 @@ int first_legal_root_move(Search *search, Board *board, Move *move) {
     return 0;
 }
 
-// Iterative deepening from depth 1 to `max_depth` in aspiration windows.
-// Ends on the stop flag, the time limit, a mate within the depth or the last
-// depth; prints one info line per finished depth when `uci` is set.
-void deepen(Search *search, Board *board, int max_depth, double start) {
-    int c = 0;
-    for (int depth = 1;; depth++) {
-        Window w{c, 20, 20};
-        int r, widened;
-        do {
-            r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &search->move);
-            if (stopped(search)) return;
-            widened = window_widen(&w, r);
-        } while (widened > 0);
-        if (widened < 0) return;
-        if (r == -INF) return;
-        search->depth = depth;
-        double elapsed = now() - start;
-        if (search->limits.uci) {
-            // One locked write per line: the input reader may answer
-            // "isready" meanwhile, and its reply must not split this line.
-            flockfile(stdout);
-            std::printf("info depth %d score cp %d nodes %llu time %d pv", depth, r,
-                        static_cast<unsigned long long>(search->nodes),
-                        static_cast<int>(1000 * elapsed));
-            print_pv(search, board, depth);
-            std::printf("\n");
-            funlockfile(stdout);
-        }
-        if (search->limits.duration > 0 && elapsed > search->limits.duration) return;
-        if (r < depth - (MATE - 1) || r >= MATE - depth) return;
-        if (depth + 1 == 100 || depth >= max_depth) return;
-        c = r;
-    }
-}
-
 // Returns 1 when the quiescence child after the capture `move` (the mover's
 // pawns `own`, the opponent's `theirs`, as they stand before it) would return
 // at its stand-pat test, which hands `alpha` back unchanged: a child whose
@@ -224,9 +251,14 @@ inline bool child_stands_pat(const Board *board, const Move &move, int rest, bb_
     return after + evaluate_pawns_of(own, theirs) <= alpha;
 }
 
+template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int beta);
+
 // quiesce() for a position known to be legal. `known`, when given, is what
 // the table holds for this position's move, read by the caller (nothing has
-// been stored since).
+// been stored since). With DRAWS a capture that leaves dead material scores
+// 0, so the shortcuts that skip children by their stand-pat score are off
+// once four pieces or fewer are left.
+template <bool DRAWS>
 int quiesce_legal(Search *search, Board *board, int alpha, int beta, const TableMove *known) {
     // The pawn term lies within [-bound(own pawns), bound(opponent's)]: when
     // the rest of the evaluation decides the stand-pat test with either
@@ -261,6 +293,7 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
     // No capture lands on the en-passant square unless a piece stands there
     // (made-up positions only): then child_stands_pat gives no early answer.
     const bool ep_taken = (board->ep & board->all) != 0;
+    const bool skips = !DRAWS || std::popcount(board->all) > 4;
     Undo undo;
     for (int i = 0; i < n; i++) {
         const int64_t key = n > 1 ? pick_key(keys, n) : 0;
@@ -268,13 +301,13 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
         search->nodes++;
         // An empty window (alpha == beta, which callers may pass) ends the
         // loop at the first legal child: nothing is skipped there.
-        if (alpha < beta && child_stands_pat(board, move, rest, own, theirs, alpha)) {
+        if (skips && alpha < beta && child_stands_pat(board, move, rest, own, theirs, alpha)) {
 #ifdef TARVOLIN_CHECKS
             // The skipped child, searched after all: it must count no node
             // and must not lift alpha.
             const uint64_t before = search->nodes;
             do_move(board, &move, &undo);
-            const int skipped = -quiesce(search, board, -beta, -alpha);
+            const int skipped = -quiesce_t<DRAWS>(search, board, -beta, -alpha);
             undo_move(board, &move, &undo);
             CHECK(skipped <= alpha && search->nodes == before);
 #endif
@@ -297,12 +330,486 @@ int quiesce_legal(Search *search, Board *board, int alpha, int beta, const Table
             continue;
         }
         do_move(board, &move, &undo);
-        int score = -quiesce(search, board, -beta, -alpha);
+        int score = -quiesce_t<DRAWS>(search, board, -beta, -alpha);
         undo_move(board, &move, &undo);
         if (score >= beta) return beta;
         if (score > alpha) alpha = score;
     }
     return alpha;
+}
+
+template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int beta) {
+    if (is_illegal(board)) return INF;
+    // Only captures lead here, and only dead material can make a capture's
+    // position a draw (no position after a capture has been seen before).
+    if constexpr (DRAWS) {
+        if (dead_material(board)) return 0;
+    }
+    return quiesce_legal<DRAWS>(search, board, alpha, beta, nullptr);
+}
+
+// SHARED: the table is shared with other threads. The stores of the nodes
+// at depth 1 and below, by far the most frequent, are then left out: each
+// takes the line of its slot and tag from the other threads' caches, which
+// costs them more than the stored results spare (at four threads: the same
+// time to a depth, a tenth more nodes a second).
+constexpr int SHARED_STORE_FROM = 2;
+
+template <bool DRAWS, bool SHARED>
+int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
+    if (is_illegal(board)) return INF;
+    if constexpr (DRAWS) {
+        int drawn;
+        if (line_draw(search, board, ply, &drawn)) return drawn;
+    }
+    // The null move's child comes first; its reads go alongside this probe.
+    // It stores into its slot only from depth 0, that is from depth 3 here.
+    if (depth > 0) prefetch_null_child(search, board, depth - 3);
+    int score;
+    TableMove known;
+    if (table_probe(&search->table, board->hash, depth, alpha, beta, &score, &known)) return score;
+    if (depth <= 0) {
+        // Nothing is stored between the probe and the store below: the
+        // quiescence search takes the probe's move, and the slot the store
+        // writes (deciding from the tag alone unless the slot is deep) is
+        // loaded while it runs.
+        if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
+        score = quiesce_legal<DRAWS>(search, board, alpha, beta, &known);
+        if constexpr (!SHARED) table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
+        return score;
+    }
+
+    // Null move at every node; in check the child is illegal and scores
+    // -INF, so it never cuts off there.
+    Undo undo;
+    search->nodes++;
+    do_null_move(board, &undo);
+    if constexpr (DRAWS) line_push_null(search, board, ply + 1);
+    score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 3, ply + 1, -beta, -beta + 1);
+    undo_null_move(board, &undo);
+    const bool store = !SHARED || depth >= SHARED_STORE_FROM;
+    if (score >= beta) {
+        if (store) table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+        return beta;
+    }
+
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    int64_t keys[MAX_MOVES];
+    if (n > 1) {
+        // Below depth 3 the null-move search stored nothing (its nodes lie
+        // below depth 0), so the probe's move still stands.
+        if (depth >= 3) known = table_move(search, board);
+        order_keys(known, board, moves, n, keys);
+    }
+    int legal = 0;
+    uint8_t flag = TABLE_ALPHA;
+    Move next = n > 1 ? pick(keys, n) : moves[0];
+    if (n > 0) prefetch_child(search, board, next, depth - 1);
+    for (int i = 0; i < n; i++) {
+        Move move = next;
+        if (i + 1 < n) {
+            // The next move in order is known already: start its reads now.
+            next = pick(keys, n);
+            prefetch_child(search, board, next, depth - 1);
+        }
+        search->nodes++;
+        do_move(board, &move, &undo);
+        if constexpr (DRAWS)
+            line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
+        prefetch_slots(search, board, depth - 1);
+        score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
+        undo_move(board, &move, &undo);
+        if (stopped(search)) return 0;
+        if (score > -INF) legal = 1;
+        if (score >= beta) {
+            if (store) {
+                table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
+                table_set_move(&search->table, board->hash, depth, &move);
+            }
+            return beta;
+        }
+        if (score > alpha) {
+            if (store) table_set_move(&search->table, board->hash, depth, &move);
+            alpha = score;
+            flag = TABLE_EXACT;
+        }
+    }
+    if (!legal) return is_check(board) ? ply - MATE : 0;
+    if (store) table_set(&search->table, board->hash, depth, alpha, flag);
+    return alpha;
+}
+
+// Drops the moves of search->excluded from the sorted list, keeping the
+// order of the rest; returns the new count.
+int drop_excluded(const Search *search, Move *moves, int n) {
+    int kept = 0;
+    for (int i = 0; i < n; i++) {
+        bool out = false;
+        for (int j = 0; j < search->excluded_count && !out; j++) {
+            const Move &x = search->excluded[j];
+            out =
+                x.src == moves[i].src && x.dst == moves[i].dst && x.promotion == moves[i].promotion;
+        }
+        if (!out) moves[kept++] = moves[i];
+    }
+    return kept;
+}
+
+template <bool DRAWS, bool SHARED>
+int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, int beta,
+                  Move *move) {
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    sort_moves(search, board, moves, n);
+    if (search->excluded_count) n = drop_excluded(search, moves, n);
+    if (n == 0) return alpha;
+    // A helper thread takes the moves after the first in another order
+    // (rotated by its index), so that the threads' trees differ beyond the
+    // best move and fill the shared table with different nodes.
+    if (search->helper >= 0 && n > 2)
+        std::rotate(moves + 1, moves + 1 + (search->helper + 1) % (n - 1), moves + n);
+    int best = -1;
+    Undo undo;
+    for (int i = 0; i < n; i++) {
+        search->nodes++;
+        do_move(board, &moves[i], &undo);
+        if constexpr (DRAWS)
+            line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
+        prefetch_slots(search, board, depth - 1);
+        int score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
+        undo_move(board, &moves[i], &undo);
+        if (stopped(search)) return 0;
+        if (score > alpha) {
+            best = i;
+            alpha = score;
+        }
+    }
+    if (best >= 0) {
+        *move = moves[best];
+        table_set_move(&search->table, board->hash, depth, &moves[best]);
+    }
+    return alpha;
+}
+
+// Writes up to `n` moves of the principal variation from the table into
+// `out` (room for n); returns how many. Only a legal move of each position
+// continues the line: a slot whose score was written for a new key keeps
+// the move of the position it held before (or none, "a1a1"), and another
+// thread may be writing the slot as it is read.
+int collect_pv(Search *search, Board *board, int n, Move *out) {
+    if (n <= 0) return 0;
+    TableSlot e = table_slot(&search->table, board->hash);
+    if (e.key != board->hash) return 0;
+    Move move = e.move;
+    if (!move_is_legal(board, &move)) return 0;
+    out[0] = move;
+    Undo undo;
+    do_move(board, &move, &undo);
+    int length = 1 + collect_pv(search, board, n - 1, out + 1);
+    undo_move(board, &move, &undo);
+    return length;
+}
+
+} // namespace
+
+// What the driver keeps for one search.
+struct SearchRun {
+    int wall;                     // the search's clock is wall time (more than one thread)
+    Clock::time_point wall_start; // the start of the search
+    // The start of the limits: the search's, or the ponderhit's when the
+    // search pondered first; on the wall and on the search's clock.
+    Clock::time_point limit_wall;
+    double limit_clock;
+    double limit; // the timer's limit, seconds from limit_wall
+    int pending;  // pondering, and no ponderhit seen yet
+    Timer timer;
+    int timed; // the timer runs
+    // The helpers' part: what they search. Their stop flag is the first
+    // thread's `halt`: its timer and a node limit end every thread at once
+    // (the first thread may be waiting for a core when there are more
+    // threads than cores), and the first thread raises it when it ends.
+    std::atomic<int> depth_now; // the depth the first thread searches
+    int helpers;
+    Search *first;
+    Board root;
+};
+
+namespace {
+
+// Returns 1 when `flag` is given and raised.
+inline int raised(const std::atomic<int> *flag) {
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+double wall_seconds() {
+    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// The search's clock in seconds: the thread's processor time for a search of
+// one thread, wall time for more (their processor times add up, and a
+// thread's own can fall behind the wall when they outnumber the cores).
+double run_clock(const SearchRun *run) {
+    return run && run->wall ? wall_seconds() : now();
+}
+
+// The helpers' records, each with its own pawn cache, kept for the process
+// beside the pool's threads.
+std::vector<Search *> &helper_records() {
+    static std::vector<Search *> *records = new std::vector<Search *>;
+    return *records;
+}
+
+// The counts the helpers of `run` last published.
+uint64_t helpers_published(const SearchRun *run) {
+    uint64_t total = 0;
+    for (int i = 0; i < run->helpers; i++)
+        total +=
+            helper_records()[static_cast<size_t>(i)]->published.load(std::memory_order_relaxed);
+    return total;
+}
+
+// The nodes the threads of the first thread's search `search` have counted:
+// its own, and what its helpers last published.
+uint64_t total_nodes(const Search *search) {
+    return search->nodes + (search->run ? helpers_published(search->run) : 0);
+}
+
+// Nodes between two looks of a pondering search for its ponderhit, a
+// millisecond or so; and between two counts a helper publishes, often
+// enough for a node limit over all threads to be kept closely (one relaxed
+// store in a thousand nodes costs nothing to see).
+constexpr uint64_t POLL_NODES = 8192;
+constexpr uint64_t PUBLISH_NODES = 1024;
+
+// Starts the limits at this moment: the timer, and the clock the deepening's
+// time test reads.
+void start_limits(Search *search, Clock::time_point wall) {
+    SearchRun *run = search->run;
+    run->pending = 0;
+    run->limit_wall = wall;
+    run->limit_clock = run_clock(run);
+    run->timed = search->limits.duration > 0 &&
+                 time_timer_start(&run->timer, wall + time_seconds(run->limit), &search->halt);
+    // A pondering search may be past its depth already: it ends now.
+    if (search->limits.depth_limit > 0 && search->depth >= search->limits.depth_limit)
+        search->halt.store(1, std::memory_order_relaxed);
+}
+
+void poll(Search *search) {
+    SearchRun *run = search->run;
+    if (search->helper >= 0) {
+        // Each thread tests the node limit over all counts as it publishes
+        // its own: the first thread alone would overrun it by what the
+        // others count while it is held up.
+        search->published.store(search->nodes, std::memory_order_relaxed);
+        search->poll_at = search->nodes + PUBLISH_NODES;
+        Search *first = run->first;
+        const uint64_t limit = first->limits.node_limit;
+        if (limit &&
+            first->published.load(std::memory_order_relaxed) + helpers_published(run) >= limit) {
+            first->halt.store(1, std::memory_order_relaxed);
+        }
+        return;
+    }
+    if (!run) {
+        search->poll_at = 0;
+        return;
+    }
+    if (run->pending) {
+        if (!raised(search->ponderhit)) {
+            search->poll_at = search->nodes + POLL_NODES;
+            return;
+        }
+        start_limits(search, Clock::now());
+    }
+    const uint64_t limit = search->limits.node_limit;
+    if (!limit) {
+        search->poll_at = 0;
+        return;
+    }
+    const uint64_t total = total_nodes(search);
+    if (run->helpers) search->published.store(search->nodes, std::memory_order_relaxed);
+    if (total >= limit) {
+        search->halt.store(1, std::memory_order_relaxed);
+        search->poll_at = 0;
+        return;
+    }
+    // Alone, the search looks again exactly at its limit; with helpers the
+    // total grows about that many times faster than its own count, and it
+    // looks often enough to stop near the limit.
+    const uint64_t left = limit - total;
+    search->poll_at =
+        search->nodes +
+        (run->helpers ? std::min(left / static_cast<uint64_t>(run->helpers + 1) + 1, PUBLISH_NODES)
+                      : left);
+}
+
+// Returns 1 while a pondering search has seen no ponderhit; a raised flag
+// starts its limits here, as the poll does between the depths' ends.
+int ponder_pending(Search *search) {
+    SearchRun *run = search->run;
+    if (!run || search->helper >= 0 || !run->pending) return 0;
+    if (!raised(search->ponderhit)) return 1;
+    start_limits(search, Clock::now());
+    return 0;
+}
+
+#ifdef TARVOLIN_FUZZING
+constexpr int DEPTH_CEILING = 2; // fuzz builds only: shallow searches
+#else
+constexpr int DEPTH_CEILING = 99;
+#endif
+
+// Returns 1 when the deepening ends after finishing `depth` with score `r`,
+// the search's clock reading `clock` then: the time limit is past (counted
+// from the ponderhit after pondering), a mate lies within the depth, or the
+// last depth is done (a pondering search without its ponderhit goes on to
+// the deepest).
+int deepening_ends(Search *search, int depth, int r, int max_depth, double clock, double start) {
+    const int pending = ponder_pending(search);
+    const double since = search->run ? clock - search->run->limit_clock : clock - start;
+    if (!pending && search->limits.duration > 0 && since > search->limits.duration) return 1;
+    if (r < depth - (MATE - 1) || r >= MATE - depth) return 1;
+    return depth + 1 == 100 || depth >= (pending ? DEPTH_CEILING : max_depth);
+}
+
+// The first depth of a thread's deepening: every second helper starts one
+// deeper, so that the threads do not finish their depths in step.
+int first_depth(const Search *search) {
+    return search->helper >= 0 && search->helper % 2 == 0 ? 2 : 1;
+}
+
+// Returns the depth a thread searches next after `depth`: the first thread
+// announces its own; a helper goes on at least one deeper than the first
+// thread, whose later probes then find the helpers' deeper results.
+int next_depth(Search *search, int depth) {
+    SearchRun *run = search->run;
+    if (!run) return depth;
+    if (search->helper < 0) {
+        run->depth_now.store(depth, std::memory_order_relaxed);
+        return depth;
+    }
+    return std::max(depth, run->depth_now.load(std::memory_order_relaxed) + 1);
+}
+
+// Iterative deepening of one line from the first depth to `max_depth` in
+// aspiration windows. Ends on the stop flag, the time limit, a mate within
+// the depth or the last depth; prints one info line per finished depth when
+// `uci` is set.
+void deepen_one(Search *search, Board *board, int max_depth, double start) {
+    int c = 0;
+    for (int depth = first_depth(search);; depth++) {
+        depth = next_depth(search, depth);
+        if (depth > DEPTH_CEILING) return;
+        Window w{c, 20, 20};
+        int r, widened;
+        do {
+            r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &search->move);
+            if (stopped(search)) return;
+            widened = window_widen(&w, r);
+        } while (widened > 0);
+        if (widened < 0) return;
+        if (r == -INF) return;
+        search->depth = depth;
+        const double clock = run_clock(search->run);
+        if (search->limits.uci) {
+            // One locked write per line: the input reader may answer
+            // "isready" meanwhile, and its reply must not split this line.
+            flockfile(stdout);
+            std::printf("info depth %d score cp %d nodes %llu time %d pv", depth, r,
+                        static_cast<unsigned long long>(total_nodes(search)),
+                        static_cast<int>(1000 * (clock - start)));
+            print_pv(search, board, depth);
+            std::printf("\n");
+            funlockfile(stdout);
+        }
+        if (deepening_ends(search, depth, r, max_depth, clock, start)) return;
+        c = r;
+    }
+}
+
+// A line of a multi-line depth: its score and its moves from the root.
+struct PvLine {
+    int score;
+    int length;
+    Move moves[SEARCH_MAX_PLY];
+};
+
+// Iterative deepening of the `multipv` best lines: at each depth line i
+// searches the root moves the lines before it did not take, in its own
+// window around its score of the depth before, and its moves are read from
+// the table at once (the next line's search overwrites slots). A finished
+// depth prints its lines best first; the end tests look at the best line.
+void deepen_lines(Search *search, Board *board, int max_depth, double start) {
+    Move legal[MAX_MOVES];
+    const int k = std::min(search->limits.multipv, gen_legal_moves(board, legal));
+    std::vector<PvLine> lines(static_cast<size_t>(std::max(k, 0)));
+    std::vector<int> centre(lines.size(), 0);
+    for (int depth = 1; k > 0; depth++) {
+        next_depth(search, depth);
+        search->excluded_count = 0;
+        for (int i = 0; i < k; i++) {
+            Window w{centre[static_cast<size_t>(i)], 20, 20};
+            Move move{0, 0, 0};
+            int r, widened;
+            do {
+                r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &move);
+                widened = stopped(search) ? -1 : window_widen(&w, r);
+            } while (widened > 0);
+            if (widened < 0 || r == -INF) {
+                search->excluded_count = 0;
+                return;
+            }
+            PvLine &line = lines[static_cast<size_t>(i)];
+            line.score = r;
+            line.moves[0] = move;
+            Undo undo;
+            do_move(board, &move, &undo);
+            line.length = 1 + collect_pv(search, board, depth - 1, line.moves + 1);
+            undo_move(board, &move, &undo);
+            // The first line searched every root move: its move is the
+            // answer even when a later line of the depth is cut short.
+            if (i == 0) search->move = move;
+            search->excluded[search->excluded_count++] = move;
+        }
+        search->excluded_count = 0;
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const PvLine &a, const PvLine &b) { return a.score > b.score; });
+        // The root's slot holds the last line's move; the next depth starts
+        // from the best one.
+        table_set_move(&search->table, board->hash, depth, &lines[0].moves[0]);
+        search->move = lines[0].moves[0];
+        search->depth = depth;
+        const double clock = run_clock(search->run);
+        if (search->limits.uci) {
+            flockfile(stdout);
+            const unsigned long long nodes = total_nodes(search);
+            for (int i = 0; i < k; i++) {
+                const PvLine &line = lines[static_cast<size_t>(i)];
+                std::printf("info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
+                            i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
+                for (int j = 0; j < line.length; j++) {
+                    char text[8];
+                    move_to_string(&line.moves[j], text);
+                    std::printf(" %s", text);
+                }
+                std::printf("\n");
+            }
+            funlockfile(stdout);
+        }
+        if (deepening_ends(search, depth, lines[0].score, max_depth, clock, start)) return;
+        for (int i = 0; i < k; i++)
+            centre[static_cast<size_t>(i)] = lines[static_cast<size_t>(i)].score;
+    }
+}
+
+// Iterative deepening as the limits ask: one line, or several.
+void deepen(Search *search, Board *board, int max_depth, double start) {
+    if (search->limits.multipv > 1 && search->helper < 0)
+        deepen_lines(search, board, max_depth, start);
+    else
+        deepen_one(search, board, max_depth, start);
 }
 
 // Makes search->move the answer: the null move when the root has no legal
@@ -315,11 +822,88 @@ void settle_move(Search *search, Board *board, int has_move) {
         first_legal_root_move(search, board, &search->move);
 }
 
-void print_bestmove(const Move *move) {
+// Writes the table's reply to `move` into `ponder`: the second move of the
+// principal variation; returns 0 when the table has no legal one.
+int ponder_reply(Search *search, Board *board, const Move *move, Move *ponder) {
+    Undo undo;
+    do_move(board, move, &undo);
+    Move reply;
+    int ok = table_get_move(&search->table, board->hash, &reply) && move_is_legal(board, &reply);
+    undo_move(board, move, &undo);
+    if (ok) *ponder = reply;
+    return ok;
+}
+
+// Prints the bestmove line: `move` (null: 0000), and `ponder` when given.
+void print_bestmove(const Move *move, const Move *ponder = nullptr) {
     char text[8] = "0000";
     if (move) move_to_string(move, text);
-    std::printf("bestmove %s\n", text);
+    if (!ponder) {
+        std::printf("bestmove %s\n", text);
+        return;
+    }
+    char reply[8];
+    move_to_string(ponder, reply);
+    std::printf("bestmove %s ponder %s\n", text, reply);
 }
+
+// Holds the answer back while the caller's flags forbid it: a pondering
+// search's until its ponderhit (or stop) while it has seen none, an infinite
+// one's until its stop. Returns 1 when it held the answer, which then comes
+// at once, without a pause.
+int hold_answer(Search *search) {
+    int held = 0;
+    if (search->limits.pondering && search->run->pending) {
+        time_wait_either(search->stop, search->ponderhit);
+        held = 1;
+    }
+    if (search->limits.infinite) {
+        time_wait_either(search->stop, nullptr);
+        held = 1;
+    }
+    return held;
+}
+
+// A helper thread's search: the first thread's root in the shared table,
+// with its own board, pawn cache and count, until the first thread ends.
+void helper_work(int index, void *context) {
+    SearchRun *run = static_cast<SearchRun *>(context);
+    Search *helper = helper_records()[static_cast<size_t>(index)];
+    pawn_table_clear(&helper->pawn_table);
+    Board board = run->root;
+    Move move;
+    if (first_legal_root_move(helper, &board, &move))
+        deepen(helper, &board, DEPTH_CEILING, run_clock(run));
+    helper->published.store(helper->nodes, std::memory_order_relaxed);
+}
+
+// Sets up the helpers' records for a search by `search` of `board` and
+// starts `helpers` of them.
+void start_helpers(Search *search, const Board *board, int helpers) {
+    SearchRun *run = search->run;
+    run->helpers = helpers;
+    run->root = *board;
+    run->first = search;
+    search->published.store(0);
+    for (int i = 0; i < helpers; i++) {
+        Search *helper = helper_records()[static_cast<size_t>(i)];
+        helper->limits = SearchLimits{};
+        helper->limits.draw_rules = search->limits.draw_rules;
+        helper->stop = &search->halt;
+        helper->halt.store(0);
+        helper->nodes = 0;
+        helper->poll_at = PUBLISH_NODES;
+        helper->depth = 0;
+        helper->table = search->table;
+        helper->helper = i;
+        helper->run = run;
+        helper->published.store(0);
+        helper->excluded_count = 0;
+        helper->line = search->line;
+    }
+    threads_start(helpers, helper_work, run);
+}
+
 } // namespace
 
 int window_widen(Window *window, int r) {
@@ -354,129 +938,50 @@ void sort_moves(const Search *search, const Board *board, Move *moves, int count
 }
 
 int quiesce(Search *search, Board *board, int alpha, int beta) {
-    if (is_illegal(board)) return INF;
-    return quiesce_legal(search, board, alpha, beta, nullptr);
+    return search->limits.draw_rules ? quiesce_t<true>(search, board, alpha, beta)
+                                     : quiesce_t<false>(search, board, alpha, beta);
 }
 
 int alpha_beta(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
-    if (is_illegal(board)) return INF;
-    // The null move's child comes first; its reads go alongside this probe.
-    // It stores into its slot only from depth 0, that is from depth 3 here.
-    if (depth > 0) prefetch_null_child(search, board, depth - 3);
-    int score;
-    TableMove known;
-    if (table_probe(&search->table, board->hash, depth, alpha, beta, &score, &known)) return score;
-    if (depth <= 0) {
-        // Nothing is stored between the probe and the store below: the
-        // quiescence search takes the probe's move, and the slot the store
-        // writes (deciding from the tag alone unless the slot is deep) is
-        // loaded while it runs.
-        if (depth == 0) __builtin_prefetch(table_slot_address(&search->table, board->hash));
-        score = quiesce_legal(search, board, alpha, beta, &known);
-        table_set(&search->table, board->hash, depth, score, TABLE_EXACT);
-        return score;
-    }
-
-    // Null move at every node; in check the child is illegal and scores
-    // -INF, so it never cuts off there.
-    Undo undo;
-    search->nodes++;
-    do_null_move(board, &undo);
-    score = -alpha_beta(search, board, depth - 3, ply + 1, -beta, -beta + 1);
-    undo_null_move(board, &undo);
-    if (score >= beta) {
-        table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
-        return beta;
-    }
-
-    Move moves[MAX_MOVES];
-    int n = gen_moves(board, moves);
-    int64_t keys[MAX_MOVES];
-    if (n > 1) {
-        // Below depth 3 the null-move search stored nothing (its nodes lie
-        // below depth 0), so the probe's move still stands.
-        if (depth >= 3) known = table_move(search, board);
-        order_keys(known, board, moves, n, keys);
-    }
-    int legal = 0;
-    uint8_t flag = TABLE_ALPHA;
-    Move next = n > 1 ? pick(keys, n) : moves[0];
-    if (n > 0) prefetch_child(search, board, next, depth - 1);
-    for (int i = 0; i < n; i++) {
-        Move move = next;
-        if (i + 1 < n) {
-            // The next move in order is known already: start its reads now.
-            next = pick(keys, n);
-            prefetch_child(search, board, next, depth - 1);
-        }
-        search->nodes++;
-        do_move(board, &move, &undo);
-        prefetch_slots(search, board, depth - 1);
-        score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
-        undo_move(board, &move, &undo);
-        if (stopped(search)) return 0;
-        if (score > -INF) legal = 1;
-        if (score >= beta) {
-            table_set(&search->table, board->hash, depth, beta, TABLE_BETA);
-            table_set_move(&search->table, board->hash, depth, &move);
-            return beta;
-        }
-        if (score > alpha) {
-            table_set_move(&search->table, board->hash, depth, &move);
-            alpha = score;
-            flag = TABLE_EXACT;
-        }
-    }
-    if (!legal) return is_check(board) ? ply - MATE : 0;
-    table_set(&search->table, board->hash, depth, alpha, flag);
-    return alpha;
+    return search->limits.draw_rules
+               ? alpha_beta_t<true, false>(search, board, depth, ply, alpha, beta)
+               : alpha_beta_t<false, false>(search, board, depth, ply, alpha, beta);
 }
 
 int root_search(Search *search, Board *board, int depth, int ply, int alpha, int beta, Move *move) {
-    Move moves[MAX_MOVES];
-    int n = gen_moves(board, moves);
-    sort_moves(search, board, moves, n);
-    if (n == 0) return alpha;
-    int best = -1;
-    Undo undo;
-    for (int i = 0; i < n; i++) {
-        search->nodes++;
-        do_move(board, &moves[i], &undo);
-        prefetch_slots(search, board, depth - 1);
-        int score = -alpha_beta(search, board, depth - 1, ply + 1, -beta, -alpha);
-        undo_move(board, &moves[i], &undo);
-        if (stopped(search)) return 0;
-        if (score > alpha) {
-            best = i;
-            alpha = score;
-        }
-    }
-    if (best >= 0) {
-        *move = moves[best];
-        table_set_move(&search->table, board->hash, depth, &moves[best]);
-    }
-    return alpha;
+    // One branch a root search picks the instantiation: the draw rules'
+    // checks and the shared table's fewer stores cost nothing elsewhere.
+    const bool shared = search->run && search->run->helpers > 0;
+    if (search->limits.draw_rules)
+        return shared ? root_search_t<true, true>(search, board, depth, ply, alpha, beta, move)
+                      : root_search_t<true, false>(search, board, depth, ply, alpha, beta, move);
+    return shared ? root_search_t<false, true>(search, board, depth, ply, alpha, beta, move)
+                  : root_search_t<false, false>(search, board, depth, ply, alpha, beta, move);
 }
 
 void print_pv(Search *search, Board *board, int n) {
-    if (n <= 0) return;
-    TableSlot e = table_slot(&search->table, board->hash);
-    if (e.key != board->hash) return;
-    // A slot whose score was written for a new key keeps the move of the
-    // position it held before (or none, "a1a1"): only a legal move of this
-    // position continues the line.
-    Move move = e.move;
-    if (!move_is_legal(board, &move)) return;
-    char text[8];
-    move_to_string(&move, text);
-    std::printf(" %s", text);
-    Undo undo;
-    do_move(board, &move, &undo);
-    print_pv(search, board, n - 1);
-    undo_move(board, &move, &undo);
+    Move line[SEARCH_MAX_PLY];
+    const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
+    for (int i = 0; i < length; i++) {
+        char text[8];
+        move_to_string(&line[i], text);
+        std::printf(" %s", text);
+    }
 }
 
 const std::atomic<int> SEARCH_NEVER_STOPPED{0};
+
+void search_line_start(Search *search, const Board *board, const GameHistory *game) {
+    SearchLine &line = search->line;
+    const size_t have = game ? game->keys.size() : 0;
+    const size_t kept = std::min<size_t>(have, SEARCH_GAME_KEYS);
+    line.root = static_cast<int32_t>(kept);
+    for (size_t i = 0; i < kept; i++) line.keys[i] = game->keys[have - kept + i];
+    const int clock = game ? std::clamp(game->halfmove, 0, 1000) : 0;
+    line.keys[kept] = board->hash;
+    line.clock[kept] = static_cast<int16_t>(clock);
+    line.floor[kept] = static_cast<int16_t>(std::max<int>(0, static_cast<int>(kept) - clock));
+}
 
 int search_is_unlimited(const SearchLimits *limits) {
     return limits->duration <= 0 && limits->depth_limit <= 0 && limits->node_limit == 0;
@@ -484,19 +989,47 @@ int search_is_unlimited(const SearchLimits *limits) {
 
 void do_search(Search *search, Board *board) {
     const SearchLimits &limits = search->limits;
-    Clock::time_point wall_start = Clock::now();
+    SearchRun *run = new SearchRun{};
+    search->run = run;
+    run->wall_start = Clock::now();
+    run->wall = limits.threads > 1;
+    run->pending = limits.pondering && !raised(search->ponderhit);
     search->nodes = 0;
     search->depth = 0;
     if (limits.use_book && book_move(board, &search->move)) {
-        pause_second(search, wall_start, wall_start);
-        print_bestmove(&search->move);
+        // Pondering or infinite, the book move waits for its flag, then
+        // comes at once; else after the book's pause.
+        if (!hold_answer(search) && !limits.pondering)
+            pause_second(search, run->wall_start, run->wall_start);
+        if (limits.uci) {
+            char text[8];
+            move_to_string(&search->move, text);
+            // Match runners take a bestmove without any info line before it
+            // for a broken engine.
+            std::printf("info string book move %s\n", text);
+            print_bestmove(&search->move);
+        }
+        search->run = nullptr;
+        delete run;
         return;
     }
 
     TableSpare spare;
-    if (!table_cache_open(&search->table, &search->pawn_table, &spare) && limits.uci)
+    const int full = table_cache_open(&search->table, &search->pawn_table, &spare);
+    if (!full && limits.uci)
         std::printf("info string not enough memory for the hash tables; searching without them\n");
-    double start = now();
+    int helpers = 0;
+    if (limits.threads > 1) {
+        const int asked = std::min(limits.threads, search_max_threads());
+        const int ready = search_threads_prepare(asked);
+        if (ready < asked && limits.uci)
+            std::printf("info string %d of %d threads could start; searching with %d\n", ready,
+                        asked, ready);
+        // The helpers share a full-size table only: the one-slot stand-in
+        // is no place for several threads.
+        helpers = full ? ready - 1 : 0;
+    }
+    const double start = run_clock(run);
 
     // Until a root search completes, the answer is the first legal move of
     // the sorted root list, never a move left from an earlier search.
@@ -504,29 +1037,57 @@ void do_search(Search *search, Board *board) {
 
     // The plain limit runs its full length; the caller's own limit ends a
     // little early, so the answer arrives inside it.
-    double limit = limits.explicit_limit ? time_deadline(limits.duration) : limits.duration;
-    Timer timer;
+    run->limit = limits.explicit_limit ? time_deadline(limits.duration) : limits.duration;
     search->halt = 0;
-    int timed = limits.duration > 0 &&
-                time_timer_start(&timer, wall_start + time_seconds(limit), &search->halt);
+    search->poll_at = 0;
+    search->excluded_count = 0;
+    if (!run->pending) {
+        run->limit_wall = run->wall_start;
+        run->limit_clock = start;
+        run->timed = limits.duration > 0 &&
+                     time_timer_start(&run->timer, run->limit_wall + time_seconds(run->limit),
+                                      &search->halt);
+    }
+    if (has_move && helpers > 0) start_helpers(search, board, helpers);
+    poll(search); // the first count to look at
     int max_depth = limits.depth_limit > 0 ? std::min(limits.depth_limit, 99) : 99;
-#ifdef TARVOLIN_FUZZING
-    max_depth = std::min(max_depth, 2); // fuzz builds only: shallow searches
-#endif
+    max_depth = std::min(max_depth, DEPTH_CEILING);
     deepen(search, board, max_depth, start);
-    if (timed) time_timer_retire(&timer);
+    // Every thread ends with the first.
+    search->halt.store(1);
+    if (run->timed) time_timer_retire(&run->timer);
 
-    if (now() - start < 1.0) pause_second(search, wall_start, Clock::now());
+    if (!hold_answer(search) && run_clock(run) - start < 1.0)
+        pause_second(search, run->limit_wall, Clock::now());
     settle_move(search, board, has_move);
-    if (limits.uci) print_bestmove(has_move ? &search->move : nullptr);
+    Move ponder;
+    const int has_ponder =
+        has_move && limits.ponder_move && ponder_reply(search, board, &search->move, &ponder);
+    if (limits.uci)
+        print_bestmove(has_move ? &search->move : nullptr, has_ponder ? &ponder : nullptr);
+    if (run->helpers) {
+        threads_wait();
+        for (int i = 0; i < run->helpers; i++)
+            search->nodes += helper_records()[static_cast<size_t>(i)]->nodes;
+    }
     table_cache_close(&search->table, &search->pawn_table, &spare);
+    search->run = nullptr;
+    delete run;
 }
 
 void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
                 SearchResult *result) {
+    search_run_game(limits, board, nullptr, stop, nullptr, result);
+}
+
+void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
+                     const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
+                     SearchResult *result) {
     Search *search = new Search{};
     search->limits = *limits;
     search->stop = stop;
+    search->ponderhit = ponderhit;
+    search_line_start(search, board, game);
     do_search(search, board);
     result->move = search->move;
     result->nodes = search->nodes;
@@ -548,16 +1109,29 @@ uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
     return nodes;
 }
 
-void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *,
-                     const std::atomic<int> *stop, const std::atomic<int> *, SearchResult *result) {
-    // TODO(threads, draws, ponder): the options are not searched yet.
-    search_run(limits, board, stop, result);
-}
-
 int search_max_threads() {
-    return 1;
+    return threads_max() + 1;
 }
 
-int search_threads_prepare(int) {
-    return 1;
+int search_threads_prepare(int threads) {
+    std::vector<Search *> &records = helper_records();
+    const size_t want = static_cast<size_t>(std::clamp(threads, 1, search_max_threads()) - 1);
+    // A record and its pawn cache for each new helper first: a helper
+    // without one cannot search.
+    while (records.size() < want) {
+        Search *helper = new Search{};
+        if (!pawn_table_alloc(&helper->pawn_table, TABLE_BITS)) {
+            delete helper;
+            break;
+        }
+        records.push_back(helper);
+    }
+    const size_t ready =
+        static_cast<size_t>(threads_prepare(static_cast<int>(std::min(want, records.size()))));
+    while (records.size() > ready) {
+        pawn_table_free(&records.back()->pawn_table);
+        delete records.back();
+        records.pop_back();
+    }
+    return static_cast<int>(ready) + 1;
 }

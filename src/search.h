@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Move ordering, alpha-beta with null move and quiescence, and the driver:
-// book first, iterative deepening in aspiration windows, timer, info lines.
+// book first, iterative deepening in aspiration windows, timer, info lines;
+// and the options around them: waits for "stop" or "ponderhit", the ponder
+// move, helper threads on a shared table, several best lines a depth, and
+// the draw rules.
 
 #include <atomic>
 #include <cstdint>
@@ -24,8 +27,8 @@ struct SearchLimits {
     // "nodes"): the pauses before a book move and after a short search never
     // take the answer past `duration`, and without a duration there are none.
     int32_t explicit_limit;
-    // The options around the specified search; every one of them 0 keeps it
-    // exactly as specified.
+    // The options; every one of them 0 leaves the search node for node as it
+    // is without them.
     int32_t infinite; // "go infinite": the bestmove waits for a stop, even after a mate or depth 99
     int32_t pondering;   // "go ponder": searches as infinite until the ponderhit flag, then under
                          // the limits above counted from the ponderhit
@@ -53,6 +56,27 @@ struct SearchResult {
 // A stop flag that is never raised: the default of a record's `stop`.
 extern const std::atomic<int> SEARCH_NEVER_STOPPED;
 
+// The deepest ply a search line reaches (the deepening's 99 plies and the
+// null moves among them fit), and the most positions of the game before the
+// root the draw rules look at (after 100 half-moves without a capture or
+// pawn move every position is a draw anyway).
+constexpr int SEARCH_MAX_PLY = 128;
+constexpr int SEARCH_GAME_KEYS = 128;
+
+// The positions of the game and of the line searched, for the draw rules:
+// index `root` holds the searched root, the ones below it the game before
+// it, root + ply the position at that ply. Each entry has its half-move
+// clock and the lowest index a repetition of it may be found at (the
+// position after the last capture, pawn move or null move).
+struct SearchLine {
+    int32_t root;
+    uint64_t keys[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+    int16_t clock[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+    int16_t floor[SEARCH_GAME_KEYS + SEARCH_MAX_PLY];
+};
+
+struct SearchRun;
+
 // The record every searching function is handed, for one search.
 struct Search {
     SearchLimits limits;
@@ -64,9 +88,29 @@ struct Search {
     std::atomic<int> halt;
     Move move;
     uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
-    int32_t depth;  // the last depth finished
+    // Once `nodes` reaches this count (0: never) the search looks beyond
+    // itself: its node limit, a pending ponderhit, the count a helper thread
+    // publishes. One comparison a node, as a node limit alone would cost.
+    uint64_t poll_at;
+    int32_t depth; // the last depth finished
     Table table;
     PawnTable pawn_table;
+    // Raised by the caller when a pondering search becomes a timed one
+    // (null: never).
+    const std::atomic<int> *ponderhit = nullptr;
+    // What the driver keeps for the search (its clocks and timer, a pending
+    // ponderhit, the helper threads); null for the bare searches of the
+    // tests and search_fixed_depth.
+    SearchRun *run = nullptr;
+    int32_t helper = -1; // -1: the first thread, which prints and decides
+    // The thread's node count as last published for the other threads (by
+    // a helper, and by the first thread under a node limit).
+    std::atomic<uint64_t> published{0};
+    // The root moves the root search skips: the lines a multi-line depth
+    // has searched already.
+    Move excluded[MAX_MOVES];
+    int32_t excluded_count = 0;
+    SearchLine line;
 };
 
 // Returns 1 when only a stop can end a search under `limits`: no time, depth
@@ -75,26 +119,36 @@ int search_is_unlimited(const SearchLimits *limits);
 
 // Runs a whole search of `board` under `limits` (book, timer, info lines,
 // pauses, bestmove as the limits ask), reading `stop` (never writing it);
-// writes the chosen move, the node count and the last depth finished into
-// `result`. The board comes
-// back unchanged. Example: limits {uci 1, use_book 0, duration 0, depth 4}
-// prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
+// writes the chosen move, the node count (every thread's) and the last depth
+// finished into `result`. The board comes back unchanged. Example: limits {uci 1, use_book 0,
+// duration 0, depth 4} prints "info depth 1 ..." to "info depth 4 ...", then "bestmove ...".
 void search_run(const SearchLimits *limits, Board *board, const std::atomic<int> *stop,
                 SearchResult *result);
 
 // As search_run for a game's position: `game` (null: none) gives the draw
 // rules the positions before it, and `ponderhit` (null: never raised), read
-// only, turns a pondering search into its timed one.
+// only, turns a pondering search into its timed one (the limits counted from
+// the moment it is seen). Infinite and pondering searches hold the bestmove
+// for their flag; a book move is named in an "info string book move" line
+// first. With `threads` above 1 the helpers are made ready here when the
+// caller has not (search_threads_prepare), and one "info string" line says
+// when fewer could start; one threaded search runs at a time.
 void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
                      const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
                      SearchResult *result);
+
+// Sets up the draw rules' line of `search` for the root `board`: the game's
+// positions before it (`game`, null: none; the latest SEARCH_GAME_KEYS
+// count), then the root with the game's half-move clock.
+void search_line_start(Search *search, const Board *board, const GameHistory *game);
 
 // The most searching threads one search can have on this platform.
 int search_max_threads();
 
 // Makes `threads` searching threads ready for the searches to come (helper
-// threads started or ended, each with its own pawn cache); returns how many
-// are ready, at least 1, fewer when a thread could not be started.
+// threads started or ended, each with its own 8 MiB pawn cache, backed at
+// once); returns how many are ready, at least 1, fewer when a thread could
+// not be started. Call it between searches (on "setoption"), not during one.
 int search_threads_prepare(int threads);
 
 // Orders `moves` in place: the table's move first, then by falling

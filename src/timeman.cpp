@@ -65,3 +65,13 @@ void time_pause_until(const std::atomic<int> *stop, TimePoint deadline) {
         std::this_thread::sleep_for(std::min<Clock::duration>(left, std::chrono::milliseconds(5)));
     }
 }
+
+void time_wait_either(const std::atomic<int> *a, const std::atomic<int> *b) {
+#ifdef TARVOLIN_FUZZING
+    return; // fuzz builds only: no waits, as no pauses
+#endif
+    // A flag is raised by another thread of this process within a command's
+    // latency; a 5 ms sleep between looks keeps the wait idle and prompt.
+    while (!a->load() && !(b && b->load()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}

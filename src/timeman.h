@@ -61,3 +61,7 @@ void time_timer_retire(Timer *timer);
 
 // Sleeps until `deadline` in wall time, or until `stop` is raised.
 void time_pause_until(const std::atomic<int> *stop, TimePoint deadline);
+
+// Sleeps until `a` or `b` (null: never raised) is raised, however long that
+// takes, in the same short sleeps as time_pause_until.
+void time_wait_either(const std::atomic<int> *a, const std::atomic<int> *b);

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_positions.h"
 #include "eval.h"
 #include "move.h"
 #include "search.h"
@@ -485,4 +490,453 @@ TEST(Go, MateInOneEndsAfterDepthTwo) {
     ASSERT_NE(second, std::string::npos) << out;
     EXPECT_NE(out.find(" pv a1a8", second), std::string::npos) << out;
     EXPECT_EQ(out.find("info depth 3"), std::string::npos) << out;
+}
+
+namespace {
+// One search_run_game on `fen`, with its stop and ponderhit flags raised
+// `stop_ms` and `hit_ms` after the start (0: before it; -1: never): what it
+// printed, what it handed back and how long it took (wall ms).
+struct GameRun {
+    std::vector<std::string> lines;
+    SearchResult result;
+    long long ms;
+};
+
+long long ms_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t0)
+        .count();
+}
+
+GameRun run_game(const char *fen, const SearchLimits &limits, int stop_ms, int hit_ms,
+                 const GameHistory *game = nullptr) {
+    Board b = board_from(fen);
+    std::atomic<int> stop{stop_ms == 0}, hit{hit_ms == 0}, done{0};
+    const auto t0 = std::chrono::steady_clock::now();
+    std::thread raiser([&] {
+        while (!done.load()) {
+            const long long t = ms_since(t0);
+            if (stop_ms > 0 && t >= stop_ms) stop.store(1);
+            if (hit_ms > 0 && t >= hit_ms) hit.store(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    GameRun run;
+    testing::internal::CaptureStdout();
+    search_run_game(&limits, &b, game, &stop, &hit, &run.result);
+    run.ms = ms_since(t0);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    done.store(1);
+    raiser.join();
+    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
+    return run;
+}
+
+SearchLimits uci_limits() {
+    SearchLimits limits{};
+    limits.uci = 1;
+    return limits;
+}
+
+const char *const BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - -";
+} // namespace
+
+TEST(Wait, InfiniteAnswersOnlyAfterTheStop) {
+    // The deepening ends by itself (a mate at depth 2, bare kings at depth
+    // 99 in milliseconds), yet the answer waits for the stop.
+    // (The stop comes late enough for instrumented builds to get there.)
+    struct Case {
+        const char *fen;
+        int stop_ms;
+        const char *last_depth;
+        const char *best;
+    };
+    for (const Case &c : {Case{MATE_IN_ONE, 400, "info depth 2 ", "bestmove a1a8"},
+                          Case{BARE_KINGS, 1500, "info depth 99 ", nullptr}}) {
+        SearchLimits limits = uci_limits();
+        limits.infinite = 1;
+        GameRun run = run_game(c.fen, limits, c.stop_ms, -1);
+        ASSERT_GE(run.lines.size(), 2u) << c.fen;
+        EXPECT_GE(run.ms, c.stop_ms) << c.fen;
+        EXPECT_LT(run.ms, c.stop_ms + 1000) << c.fen; // the stop ends the wait at once
+        EXPECT_EQ(run.lines[run.lines.size() - 2].rfind(c.last_depth, 0), 0u) << c.fen;
+        EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u) << c.fen;
+        if (c.best) { EXPECT_EQ(run.lines.back(), c.best); }
+    }
+    // A stop raised before the search: the answer comes at once.
+    SearchLimits limits = uci_limits();
+    limits.infinite = 1;
+    GameRun run = run_game(MATE_IN_ONE, limits, 0, -1);
+    EXPECT_LT(run.ms, 300);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back().rfind("bestmove ", 0), 0u);
+}
+
+TEST(Wait, PonderingWaitsForItsPonderhitOrStop) {
+    // "go ponder movetime 300": unlimited until the ponderhit, then 300 ms
+    // (less the deadline's 20) counted from it. A deepening that has ended
+    // (mate) answers at once on the ponderhit; a stop ends it at any time;
+    // a ponderhit raised before the search leaves the plain timed search;
+    // a book move waits for the flag, then comes at once.
+    struct Case {
+        const char *fen;
+        int stop_ms, hit_ms;
+        long long at_least, below;
+    };
+    const Case cases[] = {
+        {KIWIPETE, -1, 400, 400 + 260, 400 + 300 + 400},
+        {MATE_IN_ONE, -1, 400, 400, 400 + 200},
+        {KIWIPETE, 400, -1, 400, 400 + 200},
+        {KIWIPETE, -1, 0, 260, 300 + 400},
+        {START, -1, 400, 400, 400 + 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " stop " + std::to_string(c.stop_ms) + " hit " +
+                     std::to_string(c.hit_ms));
+        SearchLimits limits = uci_limits();
+        limits.use_book = 1;
+        limits.pondering = 1;
+        limits.duration = 0.3;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(c.fen, limits, c.stop_ms, c.hit_ms);
+        EXPECT_GE(run.ms, c.at_least);
+        EXPECT_LT(run.ms, c.below);
+        ASSERT_FALSE(run.lines.empty());
+        Board b = board_from(c.fen);
+        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1) << run.lines.back();
+        EXPECT_EQ(run.lines.back(), "bestmove " + move_text(run.result.move));
+    }
+}
+
+TEST(Wait, PonderhitAppliesTheDepthAndNodeLimits) {
+    // Pondering searches past the depth and node limits; the ponderhit ends
+    // the search soon after, once the limit it passed applies.
+    for (int nodes : {0, 1}) {
+        SearchLimits limits = uci_limits();
+        limits.pondering = 1;
+        limits.explicit_limit = 1;
+        if (nodes)
+            limits.node_limit = 20000;
+        else
+            limits.depth_limit = 3;
+        GameRun run = run_game(KIWIPETE, limits, -1, 400);
+        EXPECT_GE(run.ms, 400) << nodes;
+        EXPECT_LT(run.ms, 400 + 200) << nodes;
+        EXPECT_GT(run.result.depth, 3) << nodes;
+        EXPECT_GT(run.result.nodes, 20000u) << nodes;
+    }
+}
+
+TEST(Answer, BookMoveNamedInAnInfoLine) {
+    SearchLimits limits = uci_limits();
+    limits.use_book = 1;
+    limits.ponder_move = 1; // a book move has no line to take a reply from
+    limits.duration = 0.05;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(START, limits, -1, -1);
+    ASSERT_EQ(run.lines.size(), 2u);
+    const std::string move = move_text(run.result.move);
+    EXPECT_EQ(run.lines[0], "info string book move " + move);
+    EXPECT_EQ(run.lines[1], "bestmove " + move);
+}
+
+TEST(Answer, PonderMoveIsThePrincipalVariationsSecond) {
+    for (int ponder : {1, 0}) {
+        SearchLimits limits = uci_limits();
+        limits.depth_limit = 5;
+        limits.explicit_limit = 1;
+        limits.ponder_move = ponder;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        ASSERT_GE(run.lines.size(), 2u);
+        const std::string &last_info = run.lines[run.lines.size() - 2];
+        std::istringstream pv(last_info.substr(last_info.find(" pv ") + 4));
+        std::string first, second;
+        pv >> first >> second;
+        const std::string best = move_text(run.result.move);
+        EXPECT_EQ(first, best);
+        if (!ponder) {
+            EXPECT_EQ(run.lines.back(), "bestmove " + best);
+            continue;
+        }
+        ASSERT_FALSE(second.empty()) << last_info;
+        EXPECT_EQ(run.lines.back(), "bestmove " + best + " ponder " + second);
+        Board b = board_from(KIWIPETE);
+        make_move(&b, &run.result.move);
+        Move reply;
+        EXPECT_EQ(move_parse_legal(&b, second.c_str(), &reply), 1);
+    }
+    // No legal move: no reply either.
+    SearchLimits limits = uci_limits();
+    limits.ponder_move = 1;
+    limits.depth_limit = 3;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(MATED, limits, -1, -1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "bestmove 0000");
+}
+
+TEST(Threads, PoolGrowsAndShrinks) {
+    // (The largest pool is not made here: each helper's pawn cache is 8 MiB
+    // backed at once.)
+    EXPECT_GE(search_max_threads(), 256);
+    for (int threads : {4, 2, 7, 1}) EXPECT_EQ(search_threads_prepare(threads), threads);
+    EXPECT_EQ(search_threads_prepare(0), 1);
+    EXPECT_EQ(search_threads_prepare(-3), 1);
+}
+
+TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
+    // With the draw rules on every second position and three lines on every
+    // third, so that the helpers' copies of the line and the first thread's
+    // lines are exercised beside them.
+    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
+        SCOPED_TRACE(BENCH_POSITIONS[i]);
+        SearchLimits limits = uci_limits();
+        limits.threads = 4;
+        limits.duration = 0.05;
+        limits.explicit_limit = 1;
+        limits.ponder_move = 1;
+        limits.draw_rules = i % 2;
+        limits.multipv = i % 3 == 0 ? 3 : 1;
+        GameRun run = run_game(BENCH_POSITIONS[i], limits, -1, -1);
+        ASSERT_FALSE(run.lines.empty());
+        Board b = board_from(BENCH_POSITIONS[i]);
+        Move moves[MAX_MOVES];
+        if (gen_legal_moves(&b, moves) == 0) {
+            EXPECT_EQ(run.lines.back(), "bestmove 0000");
+            continue;
+        }
+        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
+        EXPECT_EQ(run.lines.back().rfind("bestmove " + move_text(run.result.move), 0), 0u)
+            << run.lines.back();
+        // The last info line counts no more than the search handed back.
+        if (run.lines.size() >= 2) {
+            const std::string &info = run.lines[run.lines.size() - 2];
+            const size_t at = info.find(" nodes ");
+            ASSERT_NE(at, std::string::npos) << info;
+            EXPECT_LE(std::stoull(info.substr(at + 7)), run.result.nodes) << info;
+        }
+    }
+}
+
+TEST(Threads, NodeLimitCountsEveryThread) {
+    // The helpers publish their counts in steps of 1024 nodes, and count on
+    // for a moment after the first thread stops: the limit is kept to
+    // within a few thousand nodes a thread.
+    for (uint64_t limit : {50000ull, 400000ull}) {
+        SearchLimits limits{};
+        limits.threads = 4;
+        limits.node_limit = limit;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        EXPECT_GE(run.result.nodes, limit);
+        EXPECT_LT(run.result.nodes, limit + 4 * 4096) << limit;
+        Board b = board_from(KIWIPETE);
+        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
+    }
+}
+
+namespace {
+// The fields of an "info depth" line.
+struct InfoLine {
+    int depth = 0, multipv = 0, score = 0;
+    std::vector<std::string> pv;
+};
+
+InfoLine info_of(const std::string &line) {
+    InfoLine info;
+    std::istringstream in(line);
+    std::string w;
+    in >> w; // info
+    while (in >> w) {
+        if (w == "depth") in >> info.depth;
+        if (w == "multipv") in >> info.multipv;
+        if (w == "cp") in >> info.score;
+        if (w == "pv")
+            while (in >> w) info.pv.push_back(w);
+    }
+    return info;
+}
+
+// The info lines of each finished depth, in order.
+std::vector<std::vector<InfoLine>> depths_of(const GameRun &run) {
+    std::vector<std::vector<InfoLine>> depths;
+    for (const std::string &line : run.lines) {
+        if (line.rfind("info depth ", 0) != 0) continue;
+        InfoLine info = info_of(line);
+        if (depths.empty() || depths.back().front().depth != info.depth) depths.emplace_back();
+        depths.back().push_back(info);
+    }
+    return depths;
+}
+} // namespace
+
+TEST(Lines, EachDepthPrintsTheBestLinesWithDistinctFirstMoves) {
+    // Kiwipete has 48 moves; a king in check in the corner 2; the start
+    // position 20, asked for 300.
+    struct Case {
+        const char *fen;
+        int multipv, lines, depth;
+    };
+    const Case cases[] = {
+        {KIWIPETE, 4, 4, 5},
+        {"k7/8/8/8/8/8/8/1r5K w - -", 5, 2, 4},
+        {START, 300, 20, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        SearchLimits limits = uci_limits();
+        limits.multipv = c.multipv;
+        limits.depth_limit = c.depth;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(c.fen, limits, -1, -1);
+        std::vector<std::vector<InfoLine>> depths = depths_of(run);
+        ASSERT_EQ(depths.size(), static_cast<size_t>(c.depth));
+        for (const std::vector<InfoLine> &lines : depths) {
+            ASSERT_EQ(lines.size(), static_cast<size_t>(c.lines)) << lines[0].depth;
+            std::vector<std::string> firsts;
+            for (size_t i = 0; i < lines.size(); i++) {
+                EXPECT_EQ(lines[i].multipv, static_cast<int>(i) + 1);
+                ASSERT_FALSE(lines[i].pv.empty());
+                if (i > 0) { EXPECT_LE(lines[i].score, lines[i - 1].score) << lines[i].depth; }
+                firsts.push_back(lines[i].pv[0]);
+                // Each line is a legal sequence from the root.
+                Board b = board_from(c.fen);
+                for (const std::string &text : lines[i].pv) {
+                    Move m;
+                    ASSERT_EQ(move_parse_legal(&b, text.c_str(), &m), 1) << text;
+                    make_move(&b, &m);
+                }
+            }
+            std::sort(firsts.begin(), firsts.end());
+            EXPECT_EQ(std::adjacent_find(firsts.begin(), firsts.end()), firsts.end());
+        }
+        EXPECT_EQ(run.lines.back(), "bestmove " + depths.back()[0].pv[0]);
+    }
+}
+
+TEST(Lines, OneLinePrintsNoMultipvField) {
+    for (int multipv : {0, 1}) {
+        SearchLimits limits = uci_limits();
+        limits.multipv = multipv;
+        limits.depth_limit = 4;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        ASSERT_EQ(run.lines.size(), 5u);
+        for (const std::string &line : run.lines)
+            EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+    }
+}
+
+TEST(Lines, ADepthCutShortPrintsNothing) {
+    // A node limit ends the search inside a depth: every depth printed has
+    // all its lines.
+    SearchLimits limits = uci_limits();
+    limits.multipv = 3;
+    limits.node_limit = 30000;
+    limits.explicit_limit = 1;
+    GameRun run = run_game(KIWIPETE, limits, -1, -1);
+    std::vector<std::vector<InfoLine>> depths = depths_of(run);
+    ASSERT_FALSE(depths.empty());
+    for (const std::vector<InfoLine> &lines : depths) EXPECT_EQ(lines.size(), 3u) << lines[0].depth;
+    Board b = board_from(KIWIPETE);
+    EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
+}
+
+namespace {
+// The score of the last depth of a search of `fen` to `depth`, with or
+// without the draw rules, after the game `game` (null: none).
+int last_score(const char *fen, int draw_rules, int depth, const GameHistory *game = nullptr) {
+    SearchLimits limits = uci_limits();
+    limits.depth_limit = depth;
+    limits.explicit_limit = 1;
+    limits.draw_rules = draw_rules;
+    GameRun run = run_game(fen, limits, -1, -1, game);
+    EXPECT_GE(run.lines.size(), 2u) << fen;
+    if (run.lines.size() < 2) return INF;
+    return info_of(run.lines[run.lines.size() - 2]).score;
+}
+
+uint64_t key_of(const char *fen) {
+    return board_from(fen).hash;
+}
+} // namespace
+
+TEST(Draws, TheOnlyWinningTryRepeatsAPositionOfTheGame) {
+    // Up a queen, white is in check with one way out, Kh2, which the game
+    // has seen: Kh2 (black to move), ...Be6, Kh1, ...Bd5+ and the root.
+    const char *const root = "8/8/Q7/3b4/8/8/5k2/7K w - -";
+    GameHistory game;
+    game.keys = {key_of("8/8/Q7/3b4/8/8/5k1K/8 b - -"), key_of("8/8/Q3b3/8/8/8/5k1K/8 w - -"),
+                 key_of("8/8/Q3b3/8/8/8/5k2/7K b - -")};
+    game.halfmove = 3;
+    for (int depth : {1, 4}) EXPECT_EQ(last_score(root, 1, depth, &game), 0) << depth;
+    EXPECT_GT(last_score(root, 0, 4, &game), 300);
+    // Without that game behind it, the way out repeats nothing.
+    EXPECT_GT(last_score(root, 1, 4), 300);
+}
+
+TEST(Draws, ARepetitionAlongTheLineScoresZero) {
+    // Kings and a blocked pawn pair: only king moves, which come back to
+    // earlier positions of the line within a few plies. Without the rules
+    // the kings' squares at the horizon decide (10 here); with them every
+    // line the deepening keeps ends in a repetition (no clock or material
+    // rule applies: there are pawns, and eight plies are far from 100).
+    const char *const fen = "7k/8/8/3p4/3P4/8/8/K7 w - -";
+    EXPECT_EQ(last_score(fen, 1, 8), 0);
+    EXPECT_NE(last_score(fen, 0, 8), 0);
+}
+
+TEST(Draws, FiftyMoveRuleCountsAlongTheLine) {
+    // Up a queen with no capture or pawn move to make: at a clock of 99
+    // every move ends the game drawn; at 98 only the moves after it do, and
+    // a search of one ply sees none of them. A mate on the hundredth
+    // half-move is still a mate.
+    struct Case {
+        const char *fen;
+        int halfmove, depth;
+        bool drawn;
+    };
+    const char *const queen = "7k/8/8/8/8/8/8/1Q5K w - -";
+    const Case cases[] = {
+        {queen, 99, 1, true},        {queen, 99, 3, true}, {queen, 98, 1, false},
+        {queen, 98, 2, true},        {queen, 0, 3, false}, {queen, 150, 2, true},
+        {MATE_IN_ONE, 99, 2, false},
+    };
+    for (const Case &c : cases) {
+        GameHistory game;
+        game.halfmove = c.halfmove;
+        const int with = last_score(c.fen, 1, c.depth, &game);
+        const int without = last_score(c.fen, 0, c.depth, &game);
+        EXPECT_NE(without, 0) << c.fen;
+        EXPECT_EQ(with, c.drawn ? 0 : without)
+            << c.fen << " clock " << c.halfmove << " depth " << c.depth;
+    }
+}
+
+TEST(Draws, DeadMaterialScoresZero) {
+    struct Case {
+        const char *fen;
+        bool dead;
+    };
+    const Case cases[] = {
+        {"8/8/8/4k3/8/8/8/3NK3 w - -", true},   // K+N v K
+        {"8/8/8/4k3/8/8/8/3BK3 b - -", true},   // K v K+B, the bare side to move
+        {"8/8/8/4k3/8/8/8/4K3 w - -", true},    // bare kings
+        {"8/8/8/4k3/8/8/8/2NNK3 w - -", false}, // two knights: not dead here
+        {"8/8/8/4k3/8/8/8/3RK3 w - -", false},
+        // The knight's capture of the last pawn leaves K+N v K: worth 0, so
+        // white keeps the pawn on the board instead (a knight up).
+        {"8/8/8/4k3/8/2p5/8/1N2K3 w - -", false},
+    };
+    for (const Case &c : cases) {
+        const int with = last_score(c.fen, 1, 3), without = last_score(c.fen, 0, 3);
+        if (c.dead) {
+            EXPECT_EQ(with, 0) << c.fen;
+            if (std::strcmp(c.fen, "8/8/8/4k3/8/8/8/4K3 w - -") != 0) {
+                EXPECT_NE(without, 0) << c.fen;
+            }
+        } else {
+            EXPECT_NE(with, 0) << c.fen;
+        }
+    }
 }

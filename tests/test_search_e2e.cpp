@@ -290,9 +290,10 @@ TEST_F(Engine, PonderPrintsNothing) {
     EXPECT_EQ(line, "readyok");
 }
 
-TEST_F(Engine, BookMoveWithoutInfoAfterASecondOrTheCallersLimit) {
+TEST_F(Engine, BookMoveAfterASecondOrTheCallersLimit) {
     // The plain "go" waits its second; a limit of the caller's cuts the wait
-    // to that limit, and a depth or node count leaves none.
+    // to that limit, and a depth or node count leaves none. One info line
+    // names the book move (match runners refuse a bestmove without any).
     struct Case {
         const char *go;
         long long at_least, below;
@@ -309,8 +310,9 @@ TEST_F(Engine, BookMoveWithoutInfoAfterASecondOrTheCallersLimit) {
         send(c.go);
         std::vector<std::string> lines = until_bestmove();
         long long elapsed = now_ms() - t0;
-        ASSERT_EQ(lines.size(), 1u) << lines.front();
-        EXPECT_TRUE(lines[0] == "bestmove e2e4" || lines[0] == "bestmove d2d4") << lines[0];
+        ASSERT_EQ(lines.size(), 2u) << lines.front();
+        EXPECT_TRUE(lines[1] == "bestmove e2e4" || lines[1] == "bestmove d2d4") << lines[1];
+        EXPECT_EQ(lines[0], "info string book move " + lines[1].substr(9)) << lines[0];
         EXPECT_GE(elapsed, c.at_least) << c.go;
         EXPECT_LT(elapsed, c.below) << c.go;
     }
