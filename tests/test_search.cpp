@@ -481,7 +481,9 @@ TEST(Go, MovetimeWithoutANumberIsIgnored) {
 }
 
 TEST(Go, MateInOneEndsAfterDepthTwo) {
-    std::string out = run_go(MATE_IN_ONE, "go infinite");
+    // A depth of 99 is no limit here, and unlike "go infinite" it answers
+    // without waiting for a stop.
+    std::string out = run_go(MATE_IN_ONE, "go depth 99");
     const std::string expected_tail = "bestmove a1a8\n";
     ASSERT_GE(out.size(), expected_tail.size());
     EXPECT_EQ(out.substr(out.size() - expected_tail.size()), expected_tail);

@@ -321,7 +321,8 @@ TEST_F(Engine, BookMoveAfterASecondOrTheCallersLimit) {
 TEST_F(Engine, NoLegalMoveAnswersTheNullMove) {
     for (const char *fen : {"R5k1/5ppp/8/8/8/8/8/6K1 b - -", "7k/5Q2/6K1/8/8/8/8/8 b - -"}) {
         send(std::string("position fen ") + fen);
-        send("go infinite");
+        // No time limit, and unlike "go infinite" no wait for a stop.
+        send("go movetime 0");
         std::vector<std::string> lines = until_bestmove();
         EXPECT_EQ(lines.size(), 1u) << fen; // no info line
         EXPECT_EQ(lines.back(), "bestmove 0000") << fen;

@@ -96,7 +96,7 @@ GoLine random_go(std::mt19937 &rng) {
     case 7: return {"go ponder wtime 1000 btime 1000", true};
     case 8: return {"go movetime 0", false}; // no limit
     case 9: return {"go infinite searchmoves e2e4 d2d4", false};
-    default: return {"go depth 3 movetime 5000 infinite", false}; // infinite last: depth ends it
+    default: return {"go depth 3 movetime 5000 infinite", false}; // infinite last: waits for a stop
     }
 }
 
@@ -150,7 +150,8 @@ struct Driver {
         Move m;
         if (legal == 0 ? text != "0000" : !move_parse_legal(&b, text.c_str(), &m))
             fail("bestmove " + text + " for " + x.go + " is not the answer of its position");
-        if (x.stop_sent && now_ms() - x.stop_sent > STOP_BOUND_MS)
+        // -1: a stop waits in a write not yet sent, so it cannot be late.
+        if (x.stop_sent > 0 && now_ms() - x.stop_sent > STOP_BOUND_MS)
             fail(x.go + " answered " + std::to_string(now_ms() - x.stop_sent) +
                  " ms after its stop");
     }
