@@ -96,6 +96,8 @@ int threads_max() {
     // cmake/web.cmake); the command loop, the input reader and the timer
     // hold three of the four, which leaves one helper.
     return 1;
+#elif defined(TARVOLIN_FUZZING)
+    return 1; // fuzz builds only: a fuzzed "setoption name Threads" must not start hundreds
 #else
     return 255;
 #endif
