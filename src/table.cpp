@@ -578,7 +578,8 @@ namespace {
 constexpr int P_VALUE_AT = 8, P_KEY_AT = 20;
 
 inline uint64_t *pawn_word(const PawnTable *pawn_table, uint64_t key) {
-    CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
+    CHECK(pawn_table->entries != nullptr &&
+          pawn_table->mask == static_cast<uint64_t>(pawn_table->size - 1));
     return static_cast<uint64_t *>(const_cast<void *>(pawn_table_slot_address(pawn_table, key)));
 }
 } // namespace
@@ -597,7 +598,8 @@ int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value) {
         *value = static_cast<int>(static_cast<int64_t>(w << (64 - P_KEY_AT)) >> (64 - 12));
         return 1;
     }
-    CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
+    CHECK(pawn_table->entries != nullptr &&
+          pawn_table->mask == static_cast<uint64_t>(pawn_table->size - 1));
     const PawnEntry *e = &pawn_table->entries[key & pawn_table->mask];
     // An older generation's slot reads as key 0 with value 0.
     if (load(&e->generation) != pawn_table->generation) {
@@ -619,7 +621,8 @@ void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
                   pawn_table->generation);
         return;
     }
-    CHECK(pawn_table->entries != nullptr && pawn_table->mask == pawn_table->size - 1);
+    CHECK(pawn_table->entries != nullptr &&
+          pawn_table->mask == static_cast<uint64_t>(pawn_table->size - 1));
     PawnEntry *e = &pawn_table->entries[key & pawn_table->mask];
     store(&e->key, key);
     store(&e->value, static_cast<int32_t>(value));
