@@ -712,6 +712,7 @@ void deepen_one(Search *search, Board *board, int max_depth, double start) {
         if (widened < 0) return;
         if (r == -INF) return;
         search->depth = depth;
+        search->depth_move = search->move;
         const double clock = run_clock(search->run);
         if (search->limits.uci) {
             // One locked write per line: the input reader may answer
@@ -864,6 +865,24 @@ int hold_answer(Search *search) {
     return held;
 }
 
+// Waits for the `helpers` (stopped) and takes the move of the one that
+// finished the deepest depth when that lies beyond the first thread's: the
+// helpers search ahead of it, and a deeper finished depth is the better
+// answer. A single line only (the lines are the first thread's).
+void take_deepest(Search *search, Board *board, int helpers) {
+    threads_wait();
+    if (search->limits.multipv > 1) return;
+    int depth = search->depth;
+    for (int i = 0; i < helpers; i++) {
+        const Search *helper = helper_records()[static_cast<size_t>(i)];
+        Move move = helper->depth_move;
+        if (helper->depth > depth && move_is_legal(board, &move)) {
+            depth = helper->depth;
+            search->move = move;
+        }
+    }
+}
+
 // A helper thread's search: the first thread's root in the shared table,
 // with its own board, pawn cache and count, until the first thread ends.
 void helper_work(int index, void *context) {
@@ -894,6 +913,7 @@ void start_helpers(Search *search, const Board *board, int helpers) {
         helper->nodes = 0;
         helper->poll_at = PUBLISH_NODES;
         helper->depth = 0;
+        helper->depth_move = Move{0, 0, 0};
         helper->table = search->table;
         helper->helper = i;
         helper->run = run;
@@ -1056,6 +1076,7 @@ void do_search(Search *search, Board *board) {
     // Every thread ends with the first.
     search->halt.store(1);
     if (run->timed) time_timer_retire(&run->timer);
+    if (helpers > 0) take_deepest(search, board, helpers);
 
     if (!hold_answer(search) && run_clock(run) - start < 1.0)
         pause_second(search, run->limit_wall, Clock::now());

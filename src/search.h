@@ -92,7 +92,8 @@ struct Search {
     // itself: its node limit, a pending ponderhit, the count a helper thread
     // publishes. One comparison a node, as a node limit alone would cost.
     uint64_t poll_at;
-    int32_t depth; // the last depth finished
+    int32_t depth;   // the last depth finished
+    Move depth_move; // the move of that depth (`move` may hold a later one's)
     Table table;
     PawnTable pawn_table;
     // Raised by the caller when a pondering search becomes a timed one
