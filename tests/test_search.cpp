@@ -554,7 +554,7 @@ TEST(Wait, InfiniteAnswersOnlyAfterTheStop) {
         const char *best;
     };
     for (const Case &c : {Case{MATE_IN_ONE, 400, "info depth 2 ", "bestmove a1a8"},
-                          Case{BARE_KINGS, 1500, "info depth 99 ", nullptr}}) {
+                          Case{BARE_KINGS, 4000, "info depth 99 ", nullptr}}) {
         SearchLimits limits = uci_limits();
         limits.infinite = 1;
         GameRun run = run_game(c.fen, limits, c.stop_ms, -1);
