@@ -629,10 +629,9 @@ TEST(Session, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
     EXPECT_EQ(status, 0);
 }
 
-// Needs the pondering search (search_run_game with limits.pondering and
-// ponder_move): until then the search answers a "go ponder" under its clock
-// without waiting, and names no ponder move.
-TEST(Session, NeedsPonderSearch_PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
+// With Ponder on, "go ponder" waits for its ponderhit (then searches under
+// its clock) or its stop, and the bestmove names a ponder move.
+TEST(Session, PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
     struct Case {
         const char *name;
         const char *go;
