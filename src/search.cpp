@@ -1024,9 +1024,13 @@ void do_search(Search *search, Board *board) {
         if (limits.uci) {
             char text[8];
             move_to_string(&search->move, text);
-            // Match runners take a bestmove without any info line before it
-            // for a broken engine.
+            // Match runners take a bestmove without an info line before it,
+            // one with a depth and score, for a broken engine. A book move
+            // has no search behind it: depth 0, no nodes, a level score.
+            flockfile(stdout);
             std::printf("info string book move %s\n", text);
+            std::printf("info depth 0 score cp 0 nodes 0 time 0 pv %s\n", text);
+            funlockfile(stdout);
             print_bestmove(&search->move);
         }
         search->run = nullptr;

@@ -636,10 +636,11 @@ TEST(Answer, BookMoveNamedInAnInfoLine) {
     limits.duration = 0.05;
     limits.explicit_limit = 1;
     GameRun run = run_game(START, limits, -1, -1);
-    ASSERT_EQ(run.lines.size(), 2u);
+    ASSERT_EQ(run.lines.size(), 3u);
     const std::string move = move_text(run.result.move);
     EXPECT_EQ(run.lines[0], "info string book move " + move);
-    EXPECT_EQ(run.lines[1], "bestmove " + move);
+    EXPECT_EQ(run.lines[1], "info depth 0 score cp 0 nodes 0 time 0 pv " + move);
+    EXPECT_EQ(run.lines[2], "bestmove " + move);
 }
 
 TEST(Answer, PonderMoveIsThePrincipalVariationsSecond) {

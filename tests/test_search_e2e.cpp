@@ -293,7 +293,8 @@ TEST_F(Engine, PonderPrintsNothing) {
 TEST_F(Engine, BookMoveAfterASecondOrTheCallersLimit) {
     // The plain "go" waits its second; a limit of the caller's cuts the wait
     // to that limit, and a depth or node count leaves none. One info line
-    // names the book move (match runners refuse a bestmove without any).
+    // names the book move, and one with a depth and score gives its line (match
+    // runners refuse a bestmove without such a line).
     struct Case {
         const char *go;
         long long at_least, below;
@@ -310,9 +311,11 @@ TEST_F(Engine, BookMoveAfterASecondOrTheCallersLimit) {
         send(c.go);
         std::vector<std::string> lines = until_bestmove();
         long long elapsed = now_ms() - t0;
-        ASSERT_EQ(lines.size(), 2u) << lines.front();
-        EXPECT_TRUE(lines[1] == "bestmove e2e4" || lines[1] == "bestmove d2d4") << lines[1];
-        EXPECT_EQ(lines[0], "info string book move " + lines[1].substr(9)) << lines[0];
+        ASSERT_EQ(lines.size(), 3u) << lines.front();
+        EXPECT_TRUE(lines[2] == "bestmove e2e4" || lines[2] == "bestmove d2d4") << lines[2];
+        const std::string move = lines[2].substr(9);
+        EXPECT_EQ(lines[0], "info string book move " + move) << lines[0];
+        EXPECT_EQ(lines[1], "info depth 0 score cp 0 nodes 0 time 0 pv " + move) << lines[1];
         EXPECT_GE(elapsed, c.at_least) << c.go;
         EXPECT_LT(elapsed, c.below) << c.go;
     }
