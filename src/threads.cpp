@@ -45,10 +45,9 @@ struct Start {
 // its deadline took the answer past the limit (a quarter of a second late
 // with 256 threads on 15 cores). With a core each the niceness changes
 // nothing.
-constexpr int CROWDED_NICE = 5;
-
 int crowded_nice(int helpers) {
 #ifdef __linux__
+    constexpr int CROWDED_NICE = 5;
     const long cores = sysconf(_SC_NPROCESSORS_ONLN);
     return cores > 0 && helpers + 1 > cores ? CROWDED_NICE : 0;
 #else
