@@ -355,6 +355,18 @@ inline int may_store(const Table *table, uint32_t info, int depth) {
     return info_generation(info) != table->generation || depth >= info_depth(info);
 }
 
+// Starts a store into the small-table slot of `key` at `depth`: returns the
+// slot with its key written and `info` set as info_for_store gives it, or
+// null when the slot holds a deeper result (nothing written).
+inline Entry *entry_store_begin(Table *table, uint64_t key, int depth, uint32_t *info, int *stale) {
+    Entry *e = &table->entries[index_of(table, key)];
+    *info = load(&e->info);
+    if (!may_store(table, *info, depth)) return nullptr;
+    *info = info_for_store(table, *info, stale);
+    store(&e->key, key);
+    return e;
+}
+
 // The score answer of table_get for the slot `e` of `key`.
 inline int score_answer(const Table *table, const EntryRead &e, uint64_t key, int depth, int alpha,
                         int beta, int *score) {
@@ -480,12 +492,10 @@ void table_set(Table *table, uint64_t key, int depth, int score, uint8_t flag) {
         store(&table->tags[i], compact_tag(table, key, depth));
         return;
     }
-    Entry *e = &table->entries[index_of(table, key)];
-    uint32_t info = load(&e->info);
-    if (!may_store(table, info, depth)) return;
+    uint32_t info;
     int stale;
-    info = info_for_store(table, info, &stale);
-    store(&e->key, key);
+    Entry *e = entry_store_begin(table, key, depth, &info, &stale);
+    if (!e) return;
     store(&e->score, static_cast<int32_t>(score));
     store(&e->info, (info & ~(E_DEPTH | E_FLAG)) | static_cast<uint32_t>(depth) |
                         static_cast<uint32_t>(flag & 3) << E_FLAG_AT);
@@ -527,12 +537,10 @@ void table_set_move(Table *table, uint64_t key, int depth, const Move *move) {
         store(&table->tags[i], compact_tag(table, key, depth));
         return;
     }
-    Entry *e = &table->entries[index_of(table, key)];
-    uint32_t info = load(&e->info);
-    if (!may_store(table, info, depth)) return;
+    uint32_t info;
     int stale;
-    info = info_for_store(table, info, &stale);
-    store(&e->key, key);
+    Entry *e = entry_store_begin(table, key, depth, &info, &stale);
+    if (!e) return;
     if (stale) store(&e->score, int32_t{0});
     store(&e->info,
           (info & E_GENERATION) | static_cast<uint32_t>(depth) | pack_move(move) << E_MOVE_AT);
