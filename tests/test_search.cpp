@@ -612,7 +612,14 @@ TEST(Wait, PonderingWaitsForItsPonderhitOrStop) {
 
 TEST(Wait, PonderhitAppliesTheDepthAndNodeLimits) {
     // Pondering searches past the depth and node limits; the ponderhit ends
-    // the search soon after, once the limit it passed applies.
+    // the search soon after, once the limit it passed applies. The ponderhit
+    // comes well after this build needs for depth 4 (136k nodes), so a slow
+    // instrumented build has passed both limits by then too.
+    SearchLimits deeper = uci_limits();
+    deeper.depth_limit = 4;
+    deeper.explicit_limit = 1;
+    const int hit_ms =
+        static_cast<int>(std::max(400LL, 2 * run_game(KIWIPETE, deeper, -1, -1).ms + 100));
     for (int nodes : {0, 1}) {
         SearchLimits limits = uci_limits();
         limits.pondering = 1;
@@ -621,9 +628,9 @@ TEST(Wait, PonderhitAppliesTheDepthAndNodeLimits) {
             limits.node_limit = 20000;
         else
             limits.depth_limit = 3;
-        GameRun run = run_game(KIWIPETE, limits, -1, 400);
-        EXPECT_GE(run.ms, 400) << nodes;
-        EXPECT_LT(run.ms, 400 + 200) << nodes;
+        GameRun run = run_game(KIWIPETE, limits, -1, hit_ms);
+        EXPECT_GE(run.ms, hit_ms) << nodes;
+        EXPECT_LT(run.ms, hit_ms + 200) << nodes;
         EXPECT_GT(run.result.depth, 3) << nodes;
         EXPECT_GT(run.result.nodes, 20000u) << nodes;
     }
