@@ -6,7 +6,6 @@
 #include <string>
 
 #include "bb.h"
-#include "engine_process.h"
 
 namespace {
 bb_t bit(int sq) {
@@ -222,11 +221,4 @@ TEST(AttackTables, PrintGrid) {
                    "........\n"
                    "X.......\n"
                    "\n");
-}
-
-TEST(AttackTables, StartupPrintsNothing) {
-    int status = -1;
-    std::string out = engine_run(TARVOLIN_ENGINE, "", &status);
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(status, 0);
 }

@@ -9,6 +9,7 @@
 
 #include "bb.h"
 #include "board.h"
+#include "test_support.h"
 #include "util.h"
 
 namespace {
@@ -472,4 +473,70 @@ TEST(Fen, StrictReaderTakesSoundFensAndNamesTheFault) {
         EXPECT_FALSE(board_load_fen_strict(&b, c.fen, &why)) << c.fen;
         EXPECT_EQ(why, c.why) << c.fen;
     }
+}
+
+namespace {
+struct RightsCase {
+    const char *fen;
+    int castle; // rights kept
+    int ep;     // en-passant square kept, -1 for none
+};
+
+// A placement cut short loads with all four rights (castle 15) but without
+// the rooks; castling then put a rook on h1 that was never there when taken
+// back. Made-up en-passant squares made the capture remove or restore pawns
+// that did not exist.
+const RightsCase RIGHTS_CASES[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK QBwNR Kkq - 0 1",
+     CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1N1 w KQkq - 0 1",
+     CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", CASTLE_ALL, 20},
+    {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
+    {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", CASTLE_ALL, 45},
+    {"rnbqkbnr/ppp1pppp/8/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", CASTLE_ALL, -1},
+    {"rnbqkbnr/ppp1p1pp/5n2/3pPp2/8/8/PPPP1PPP/RNBQKBN1 w Kkq f6 0 3",
+     CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+};
+} // namespace
+
+TEST(FuzzRegressions, ImpossibleRightsAreDroppedAndMovesRoundTrip) {
+    for (const RightsCase &c : RIGHTS_CASES) {
+        SCOPED_TRACE(c.fen);
+        Board b;
+        board_load_fen(&b, c.fen);
+        board_drop_impossible_rights(&b);
+        EXPECT_EQ(b.castle, c.castle);
+        EXPECT_EQ(b.ep, c.ep < 0 ? 0 : 1ULL << c.ep);
+        EXPECT_TRUE(board_is_consistent(&b));
+        EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+        EXPECT_EQ(first_broken_round_trip(&b), "");
+    }
+}
+
+TEST(FuzzRegressions, RealPositionsKeepTheirKeys) {
+    // Rights that the pieces can have are left alone, so the book's keys hold.
+    Board b;
+    board_load_fen(&b, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+    EXPECT_EQ(b.hash, 0xdc75595516aa40f3ULL);
+    board_reset(&b);
+    EXPECT_EQ(board_drop_impossible_rights(&b), 0);
+}
+
+namespace {
+// 26 white queens, a white king and a bishop: more white men than a side
+// can have.
+const char *const MANY_QUEENS = "QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1";
+} // namespace
+TEST(FuzzRegressions, LoadingStopsAtASeventeenthManOfAColour) {
+    Board b;
+    EXPECT_EQ(board_load_fen_checked(&b, MANY_QUEENS), 0);
+    EXPECT_EQ(std::popcount(b.white), 16);
+    EXPECT_TRUE(board_is_consistent(&b));
+    // Sixteen of each still load.
+    EXPECT_EQ(
+        board_load_fen_checked(&b, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
 }

@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <tuple>
 
 #include "book.h"
@@ -116,19 +114,4 @@ TEST(BookTable, HeaderCountsMatchTheRows) {
     std::string expected = "// " + std::to_string(BOOK_SIZE) + " rows in " +
                            std::to_string(key_ranges().size()) + " positions";
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
-}
-
-// The committed table is exactly what tools/make-book makes, by default, from
-// the project's collection of games (data/games); a missing or changed
-// collection fails here.
-TEST(BookTable, RegeneratesFromTheGames) {
-    std::string output = testing::TempDir() + "book_table_regenerated.cpp";
-    std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' '" +
-                          TARVOLIN_BOOK_TOOL + "' '" + output + "'";
-    int raw = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
-    std::string fresh = read_file(output);
-    std::string committed = read_file(TARVOLIN_SOURCE_DIR "/src/book_table.cpp");
-    EXPECT_EQ(fresh.size(), committed.size());
-    EXPECT_TRUE(fresh == committed) << "src/book_table.cpp differs from make-book's output";
 }

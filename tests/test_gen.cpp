@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -555,4 +556,41 @@ TEST(Legality, CountingShortcutAgreesWithTheLegalList) {
         ASSERT_EQ(gen_count_legal(&b), expected) << f;
         ASSERT_TRUE(board_equal(&b, &saved)) << f;
     }
+}
+
+namespace {
+// 279 pseudo-legal moves for white (26 queens): more than a list holds. Found by a
+// search for the most moves a placement can give, after the fuzz target's
+// bound check; "position fen" with it and "go" overflowed the search's list.
+const char *const MANY_QUEENS = "QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1";
+} // namespace
+
+TEST(FuzzRegressions, MoveListsOfMadeUpPositionsAreCutAtTheirSize) {
+    // Placed square by square, past what loading allows.
+    Board b;
+    board_clear(&b);
+    board_xor_keys(&b, HASH_CASTLE[b.castle] ^ HASH_CASTLE[0]);
+    b.castle = 0;
+    const char *p = MANY_QUEENS;
+    for (int rank = 7; rank >= 0; rank--, p++) {
+        for (int file = 0; file < 8; p++) {
+            if (*p >= '1' && *p <= '8') {
+                file += *p - '0';
+                continue;
+            }
+            board_set(&b, rank * 8 + file++,
+                      *p == 'Q'   ? WHITE | QUEEN
+                      : *p == 'K' ? WHITE | KING
+                      : *p == 'B' ? WHITE | BISHOP
+                                  : BLACK | KING);
+        }
+    }
+    EXPECT_EQ(std::popcount(b.white), 28);
+    EXPECT_TRUE(board_is_consistent(&b));
+    std::vector<Move> list(MAX_MOVES); // exactly the size: ASan sees any overrun
+    EXPECT_EQ(gen_moves(&b, list.data()), MAX_MOVES);
+    Board before = b;
+    EXPECT_LE(gen_legal_moves(&b, list.data()), MAX_MOVES);
+    EXPECT_GT(has_legal_moves(&b), 0);
+    EXPECT_TRUE(board_equal(&b, &before));
 }

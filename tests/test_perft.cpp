@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board.h"
-#include "engine_process.h"
 #include "gen.h"
 #include "move.h"
 #include "perft.h"
+#include "perft_report.h"
 #include "test_support.h"
 
 namespace {
@@ -32,29 +32,6 @@ std::vector<PerftCase> quick_cases() {
     return cases;
 }
 const std::vector<PerftCase> SIX = quick_cases();
-
-struct Report {
-    std::string status;
-    int depth;
-    double time;
-    unsigned long long expected, actual;
-    double hits;
-};
-
-// Parses one report line and checks that it is printed exactly in the report format.
-bool parse_report(const std::string &line, Report *r) {
-    char status[8] = {0};
-    if (std::sscanf(line.c_str(),
-                    "%4s: depth = %d, time = %lf, expected = %llu, actual = %llu, hits = %lf%%",
-                    status, &r->depth, &r->time, &r->expected, &r->actual, &r->hits) != 6)
-        return false;
-    r->status = status;
-    char again[200];
-    std::snprintf(again, sizeof again,
-                  "%s: depth = %2d, time = %.3f, expected = %12llu, actual = %12llu, hits = %g%%",
-                  status, r->depth, r->time, r->expected, r->actual, r->hits);
-    return line == again;
-}
 
 // Runs perft_test and returns its report lines (the board diagram and the
 // empty lines checked on the way).
@@ -195,28 +172,4 @@ TEST(Perft, DivideLinesFollowTheLegalMoves) {
     EXPECT_EQ(total, 2039u);
     EXPECT_EQ(lines[n], "");
     EXPECT_EQ(lines[n + 1], "Nodes searched: 2039");
-}
-
-TEST(PerftCommand, SelfTestPassesItsFirstDepths) {
-    // The "perft" command of the loop: position 1's board, then PASS lines.
-    // The whole self-test runs for a very long time, so the engine is ended
-    // once the first depths have been seen.
-    EngineProcess engine;
-    ASSERT_TRUE(engine_start(&engine, TARVOLIN_ENGINE));
-    ASSERT_TRUE(engine_send(&engine, "perft"));
-    std::vector<std::string> lines;
-    EXPECT_TRUE(engine_wait_for(&engine, "PASS: depth =  4", 30000, &lines));
-    int status = 0;
-    engine_close_input(&engine);
-    engine_wait_exit(&engine, 1, &status); // kills it: the rest would take hours
-    ASSERT_EQ(lines.size(), 14u);
-    EXPECT_EQ(lines[0], "rnbqkbnr");
-    EXPECT_EQ(lines[7], "RNBQKBNR");
-    EXPECT_EQ(lines[8], "");
-    for (int d = 0; d <= 4; d++) {
-        Report r;
-        EXPECT_TRUE(parse_report(lines[9 + d], &r)) << lines[9 + d];
-        EXPECT_EQ(r.status, "PASS");
-        EXPECT_EQ(r.depth, d);
-    }
 }

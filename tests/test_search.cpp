@@ -1,22 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The search: move order, alpha-beta and quiescence on one record, and whole
+// searches with their waits, answers, lines and draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench_positions.h"
 #include "eval.h"
+#include "game_run.h"
 #include "move.h"
 #include "search.h"
 #include "test_support.h"
-#include "timeman.h"
-#include "uci.h"
 
 namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -275,185 +273,6 @@ TEST(Search, RootsWithoutLegalMovesEnd) {
     }
 }
 
-namespace {
-// Runs `go` on the game position and returns what it printed.
-std::string run_go(const char *fen, const char *go) {
-    board_load_fen(&board, fen);
-    std::vector<char> line(go, go + std::strlen(go) + 1);
-    const std::atomic<int> never{0};
-    testing::internal::CaptureStdout();
-    handle_go(line.data(), &never);
-    return testing::internal::GetCapturedStdout();
-}
-
-// The limits that the "go" line `text` asks for with `color` to move;
-// `run` gets what uci_parse_go returned.
-SearchLimits limits_of(const char *text, int color, int *run) {
-    std::vector<char> line(text, text + std::strlen(text) + 1);
-    GoOptions go;
-    *run = uci_parse_go(line.data(), &go);
-    return uci_apply_go(&go, color);
-}
-} // namespace
-
-TEST(Go, OptionsBeforePonderAreKept) {
-    struct Case {
-        const char *line;
-        double duration;
-        int use_book;
-    };
-    const Case cases[] = {
-        {"go ponder", 4.0, 1},
-        {"go wtime 1000 btime 900 winc 10 binc 10 movestogo 5 ponder", 0.197, 1},
-        {"go movetime 2000 ponder", 2.0, 1},
-        {"go movetime 0 ponder", 0.0, 1},
-        {"go movetime -250 ponder", -0.25, 1},
-        {"go infinite ponder", 0.0, 0},
-        {"go infinite movetime 300 ponder", 0.3, 0},
-        {"go movetime 300 infinite ponder", 0.0, 0},
-        // A depth or node count without a clock or movetime: no time limit.
-        {"go depth 5 nodes 100 ponder", 0.0, 1},
-        // The fields after "ponder" count too: GUIs send the clocks there.
-        {"go depth 5 nodes 100 ponder movetime 700", 0.7, 1},
-        {"go ponder wtime 1000 btime 900 winc 10 binc 10 movestogo 5", 0.197, 1},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(run_go(START, c.line), "") << c.line;
-        int run = -1;
-        SearchLimits limits = limits_of(c.line, WHITE, &run);
-        EXPECT_EQ(run, 0) << c.line;
-        EXPECT_DOUBLE_EQ(limits.duration, c.duration) << c.line;
-        EXPECT_EQ(limits.use_book, c.use_book) << c.line;
-        EXPECT_EQ(limits.uci, 1) << c.line;
-    }
-}
-
-TEST(Go, OptionsSetTheLimits) {
-    // Budgets from the clock rule: 10 s gives (10000 - 50) / 30 = 331 ms;
-    // 2 s with movestogo 4 gives 1950 / 4 = 487 ms; 60 s gives 1998 ms.
-    struct Case {
-        const char *line;
-        int color;
-        double duration;
-        int use_book, depth, explicit_limit;
-        uint64_t nodes;
-    };
-    const Case cases[] = {
-        {"go", WHITE, 4.0, 1, 0, 0, 0},
-        {"go movetime 2000", WHITE, 2.0, 1, 0, 1, 0},
-        {"go movetime 0", WHITE, 0.0, 1, 0, 0, 0},
-        {"go infinite", WHITE, 0.0, 0, 0, 0, 0},
-        // The mover's clock decides; the other side's is ignored.
-        {"go wtime 10000 btime 2000", WHITE, 0.331, 1, 0, 1, 0},
-        {"go wtime 2000 btime 10000", BLACK, 0.331, 1, 0, 1, 0},
-        {"go btime 10000", WHITE, 4.0, 1, 0, 0, 0},
-        {"go wtime 10000 winc 100", WHITE, 0.406, 1, 0, 1, 0},
-        {"go wtime 2000 movestogo 4", WHITE, 0.487, 1, 0, 1, 0},
-        // A clock that leaves more than the usual limit changes nothing.
-        {"go wtime 600000 btime 600000", WHITE, 4.0, 1, 0, 0, 0},
-        {"go wtime 60000", WHITE, 1.998, 1, 0, 1, 0},
-        {"go wtime 600000 movetime 300", WHITE, 0.3, 1, 0, 1, 0},
-        {"go wtime 10000 movetime 5000", WHITE, 0.331, 1, 0, 1, 0},
-        {"go wtime 10000 movetime 0", WHITE, 0.331, 1, 0, 1, 0},
-        // "infinite" ignores the clock.
-        {"go infinite wtime 1000", WHITE, 0.0, 0, 0, 0, 0},
-        {"go depth 8", WHITE, 0.0, 1, 8, 1, 0},
-        {"go depth 200", WHITE, 0.0, 1, 99, 1, 0},
-        {"go depth 0", WHITE, 4.0, 1, 0, 0, 0},
-        {"go nodes 50000", WHITE, 0.0, 1, 0, 1, 50000},
-        {"go nodes -3", WHITE, 4.0, 1, 0, 0, 0},
-        {"go depth 6 movetime 1500", WHITE, 1.5, 1, 6, 1, 0},
-        {"go nodes 1000 wtime 10000", WHITE, 0.331, 1, 0, 1, 1000},
-        {"go depth 6 wtime 600000", WHITE, 4.0, 1, 6, 1, 0},
-        {"go infinite depth 5", WHITE, 0.0, 0, 5, 1, 0},
-        // Ignored words and their values; a word at the end without a value.
-        {"go mate 3 searchmoves e2e4 d2d4", WHITE, 4.0, 1, 0, 0, 0},
-        {"go wtime", WHITE, 4.0, 1, 0, 0, 0},
-        {"go depth", WHITE, 4.0, 1, 0, 0, 0},
-        // Numbers beyond 64 bits saturate; a negative clock counts as 0,
-        // which leaves the least budget, 1 ms.
-        {"go wtime -99999999999999999999", WHITE, 0.001, 1, 0, 1, 0},
-        {"go wtime -9223372036854775808", WHITE, 0.001, 1, 0, 1, 0},
-        {"go wtime 1 winc 99999999999999999999", WHITE, 0.001, 1, 0, 1, 0},
-        {"go wtime 99999999999999999999 winc 99999999999999999999", WHITE, 4.0, 1, 0, 0, 0},
-        {"go wtime 1000 movestogo -99999999999999999999", WHITE, 0.031, 1, 0, 1, 0},
-        {"go nodes 99999999999999999999", WHITE, 0.0, 1, 0, 1, 9223372036854775807ull},
-        {"go depth 99999999999999999999", WHITE, 0.0, 1, 99, 1, 0},
-        {"go depth -99999999999999999999", WHITE, 4.0, 1, 0, 0, 0},
-    };
-    for (const Case &c : cases) {
-        int run = -1;
-        SearchLimits r = limits_of(c.line, c.color, &run);
-        ASSERT_EQ(run, 1) << c.line;
-        EXPECT_NEAR(r.duration, c.duration, 1e-9) << c.line;
-        EXPECT_EQ(r.use_book, c.use_book) << c.line;
-        EXPECT_EQ(r.depth_limit, c.depth) << c.line;
-        EXPECT_EQ(r.node_limit, c.nodes) << c.line;
-        EXPECT_EQ(r.explicit_limit, c.explicit_limit) << c.line;
-        EXPECT_EQ(r.uci, 1) << c.line;
-    }
-}
-
-TEST(Go, ClockBudget) {
-    struct Case {
-        int64_t time, inc, movestogo;
-        int budget;
-    };
-    const Case cases[] = {
-        {10000, 0, 0, 331},    // (10000 - 50) / 30
-        {10000, 100, 0, 406},  // plus three quarters of the increment
-        {1000, 10, 0, 38},     // 950 / 30 + 7
-        {60000, 600, 0, 2448}, // 59950 / 30 + 450
-        {10000, 0, 40, 248},   // 9950 / 40
-        {10000, 0, 1, 4975},   // the last move before the control: half of what is left
-        {10000, 0, 500, 199},  // movestogo counts as 50 at most
-        {200, 1000, 0, 75},    // a large increment never spends more than half the clock
-        {60, 0, 0, 1},         // nearly out of time: answer at once
-        {0, 0, 0, 1},
-        {-500, 100, 0, 1},  // a clock already past zero
-        {10000, 3, 0, 333}, // floor(3 * 3 / 4) = 2 of the increment
-        // The ends of the 64-bit range: nothing overflows.
-        {INT64_MIN, INT64_MAX, INT64_MIN, 1},
-        {1, INT64_MAX, 0, 1},
-        {INT64_MAX, INT64_MAX, INT64_MAX, INT32_MAX},
-        {INT64_MAX, 0, 0, INT32_MAX},
-        {2000, INT64_MAX, 0, 975}, // half of what is left
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(time_clock_budget(c.time, c.inc, c.movestogo), c.budget)
-            << c.time << " " << c.inc << " " << c.movestogo;
-    // The explicit deadline: 20 ms early, or a tenth for short limits.
-    EXPECT_DOUBLE_EQ(time_deadline(4.0), 3.98);
-    EXPECT_DOUBLE_EQ(time_deadline(0.1), 0.09);
-}
-
-TEST(Go, DepthAndNodeLimitsEndTheSearch) {
-    const char *const fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
-    // "go depth 4": the info lines end with depth 4, then the answer.
-    std::string out = run_go(fen, "go depth 4");
-    EXPECT_NE(out.find("info depth 4 "), std::string::npos) << out;
-    EXPECT_EQ(out.find("info depth 5 "), std::string::npos) << out;
-    size_t last = out.rfind('\n', out.size() - 2);
-    ASSERT_NE(last, std::string::npos) << out;
-    EXPECT_EQ(out.compare(last + 1, 9, "bestmove "), 0) << out;
-
-    // "go nodes N": the search stops once N nodes are counted, with a small
-    // overrun at most (the quiescence search does not look at the limit).
-    for (uint64_t limit : {1000ull, 20000ull, 300000ull}) {
-        Board b;
-        board_load_fen(&b, fen);
-        SearchLimits limits{};
-        limits.node_limit = limit;
-        limits.explicit_limit = 1;
-        const std::atomic<int> never{0};
-        SearchResult r;
-        search_run(&limits, &b, &never, &r);
-        EXPECT_GE(r.nodes, limit);
-        EXPECT_LT(r.nodes, limit + 5000) << limit;
-        EXPECT_EQ(move_is_legal(&b, &r.move), 1);
-    }
-}
-
 TEST(Go, ReusedTablesSearchAsFreshOnes) {
     // The tables are kept for the process and cleared between searches: a
     // search after another one counts the same nodes as before it.
@@ -470,76 +289,7 @@ TEST(Go, ReusedTablesSearchAsFreshOnes) {
     EXPECT_EQ(nodes_of(b), first);
 }
 
-TEST(Go, MovetimeWithoutANumberIsIgnored) {
-    // The mated root ends at once; the search still pauses its second.
-    std::string out = run_go(MATED, "go movetime");
-    EXPECT_EQ(out, "bestmove 0000\n");
-    int run = -1;
-    SearchLimits limits = limits_of("go movetime", BLACK, &run);
-    EXPECT_DOUBLE_EQ(limits.duration, 4.0);
-    EXPECT_EQ(limits.use_book, 1);
-}
-
-TEST(Go, MateInOneEndsAfterDepthTwo) {
-    // A depth of 99 is no limit here, and unlike "go infinite" it answers
-    // without waiting for a stop.
-    std::string out = run_go(MATE_IN_ONE, "go depth 99");
-    const std::string expected_tail = "bestmove a1a8\n";
-    ASSERT_GE(out.size(), expected_tail.size());
-    EXPECT_EQ(out.substr(out.size() - expected_tail.size()), expected_tail);
-    EXPECT_EQ(out.find("info depth 1 score cp "), 0u) << out;
-    size_t second = out.find("\ninfo depth 2 score cp 99999 nodes ");
-    ASSERT_NE(second, std::string::npos) << out;
-    EXPECT_NE(out.find(" pv a1a8", second), std::string::npos) << out;
-    EXPECT_EQ(out.find("info depth 3"), std::string::npos) << out;
-}
-
 namespace {
-// One search_run_game on `fen`, with its stop and ponderhit flags raised
-// `stop_ms` and `hit_ms` after the start (0: before it; -1: never): what it
-// printed, what it handed back and how long it took (wall ms).
-struct GameRun {
-    std::vector<std::string> lines;
-    SearchResult result;
-    long long ms;
-};
-
-long long ms_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 t0)
-        .count();
-}
-
-GameRun run_game(const char *fen, const SearchLimits &limits, int stop_ms, int hit_ms,
-                 const GameHistory *game = nullptr) {
-    Board b = board_from(fen);
-    std::atomic<int> stop{stop_ms == 0}, hit{hit_ms == 0}, done{0};
-    const auto t0 = std::chrono::steady_clock::now();
-    std::thread raiser([&] {
-        while (!done.load()) {
-            const long long t = ms_since(t0);
-            if (stop_ms > 0 && t >= stop_ms) stop.store(1);
-            if (hit_ms > 0 && t >= hit_ms) hit.store(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    GameRun run;
-    testing::internal::CaptureStdout();
-    search_run_game(&limits, &b, game, &stop, &hit, &run.result);
-    run.ms = ms_since(t0);
-    std::istringstream out(testing::internal::GetCapturedStdout());
-    done.store(1);
-    raiser.join();
-    for (std::string line; std::getline(out, line);) run.lines.push_back(line);
-    return run;
-}
-
-SearchLimits uci_limits() {
-    SearchLimits limits{};
-    limits.uci = 1;
-    return limits;
-}
-
 const char *const BARE_KINGS = "8/8/8/4k3/8/8/8/4K3 w - -";
 } // namespace
 
@@ -683,66 +433,6 @@ TEST(Answer, PonderMoveIsThePrincipalVariationsSecond) {
     GameRun run = run_game(MATED, limits, -1, -1);
     ASSERT_FALSE(run.lines.empty());
     EXPECT_EQ(run.lines.back(), "bestmove 0000");
-}
-
-TEST(Threads, PoolGrowsAndShrinks) {
-    // (The largest pool is not made here: each helper's pawn cache is 8 MiB
-    // backed at once.)
-    EXPECT_GE(search_max_threads(), 256);
-    for (int threads : {4, 2, 7, 1}) EXPECT_EQ(search_threads_prepare(threads), threads);
-    EXPECT_EQ(search_threads_prepare(0), 1);
-    EXPECT_EQ(search_threads_prepare(-3), 1);
-}
-
-TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
-    // With the draw rules on every second position and three lines on every
-    // third, so that the helpers' copies of the line and the first thread's
-    // lines are exercised beside them.
-    for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
-        SCOPED_TRACE(BENCH_POSITIONS[i]);
-        SearchLimits limits = uci_limits();
-        limits.threads = 4;
-        limits.duration = 0.05;
-        limits.explicit_limit = 1;
-        limits.ponder_move = 1;
-        limits.draw_rules = i % 2;
-        limits.multipv = i % 3 == 0 ? 3 : 1;
-        GameRun run = run_game(BENCH_POSITIONS[i], limits, -1, -1);
-        ASSERT_FALSE(run.lines.empty());
-        Board b = board_from(BENCH_POSITIONS[i]);
-        Move moves[MAX_MOVES];
-        if (gen_legal_moves(&b, moves) == 0) {
-            EXPECT_EQ(run.lines.back(), "bestmove 0000");
-            continue;
-        }
-        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
-        EXPECT_EQ(run.lines.back().rfind("bestmove " + move_text(run.result.move), 0), 0u)
-            << run.lines.back();
-        // The last info line counts no more than the search handed back.
-        if (run.lines.size() >= 2) {
-            const std::string &info = run.lines[run.lines.size() - 2];
-            const size_t at = info.find(" nodes ");
-            ASSERT_NE(at, std::string::npos) << info;
-            EXPECT_LE(std::stoull(info.substr(at + 7)), run.result.nodes) << info;
-        }
-    }
-}
-
-TEST(Threads, NodeLimitCountsEveryThread) {
-    // The helpers publish their counts in steps of 1024 nodes, and count on
-    // for a moment after the first thread stops: the limit is kept to
-    // within a few thousand nodes a thread.
-    for (uint64_t limit : {50000ull, 400000ull}) {
-        SearchLimits limits{};
-        limits.threads = 4;
-        limits.node_limit = limit;
-        limits.explicit_limit = 1;
-        GameRun run = run_game(KIWIPETE, limits, -1, -1);
-        EXPECT_GE(run.result.nodes, limit);
-        EXPECT_LT(run.result.nodes, limit + 4 * 4096) << limit;
-        Board b = board_from(KIWIPETE);
-        EXPECT_EQ(move_is_legal(&b, &run.result.move), 1);
-    }
 }
 
 namespace {
@@ -948,5 +638,34 @@ TEST(Draws, DeadMaterialScoresZero) {
         } else {
             EXPECT_NE(with, 0) << c.fen;
         }
+    }
+}
+
+// Found by the self-play soak: table_set writes a new key over a slot but
+// keeps the move there, so a slot can hold a score of one position with no
+// move ("a1a1") or with the move of the position it held before; the
+// principal variation printed (and played) such moves.
+TEST(SoakRegressions, PrincipalVariationStopsAtAMoveThatIsNotLegalHere) {
+    Board start;
+    board_reset(&start);
+    Move e2e4, g1f3;
+    move_from_string(&e2e4, "e2e4");
+    move_from_string(&g1f3, "g1f3");
+    Board child = start;
+    make_move(&child, &e2e4);
+    for (int stale = 0; stale < 2; stale++) {
+        SCOPED_TRACE(stale ? "stale move" : "no move");
+        Search s{};
+        ASSERT_EQ(table_alloc(&s.table, 10), 1);
+        table_set_move(&s.table, start.hash, 3, &e2e4);
+        // Another position of the same slot leaves its move behind.
+        if (stale) table_set_move(&s.table, child.hash ^ (1ULL << 40), 2, &g1f3);
+        table_set(&s.table, child.hash, 2, 15, TABLE_EXACT);
+        Board b = start;
+        testing::internal::CaptureStdout();
+        print_pv(&s, &b, 5);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), " e2e4");
+        EXPECT_TRUE(board_equal(&b, &start));
+        table_free(&s.table);
     }
 }

@@ -42,6 +42,3 @@ struct ProcessRun {
 };
 // Runs `path` with `args` and standard input from /dev/null to its end.
 ProcessRun process_run(const char *path, const std::vector<std::string> &args);
-
-// Splits `text` into lines (newline-terminated; a last unterminated piece counts).
-std::vector<std::string> split_lines(const std::string &text);

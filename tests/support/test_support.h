@@ -59,6 +59,25 @@ inline int random_play(Board *b, int plies, std::mt19937 *rng,
     return plies;
 }
 
+// Makes and takes back every pseudo-legal move of *board; returns the first
+// move that leaves the board different (and puts the board back), or "" when
+// all round-trip.
+inline std::string first_broken_round_trip(Board *board) {
+    Board before = *board;
+    Move moves[MAX_MOVES];
+    int n = gen_moves(board, moves);
+    for (int i = 0; i < n; i++) {
+        Undo undo;
+        do_move(board, &moves[i], &undo);
+        undo_move(board, &moves[i], &undo);
+        if (!board_equal(board, &before)) {
+            *board = before;
+            return move_text(moves[i]);
+        }
+    }
+    return "";
+}
+
 // Returns the coordinate moves of a legal game of exactly `plies` random moves
 // from `start`, the same for the same seed, and leaves its final position in
 // *end. A game that reaches mate or stalemate early is drawn again from the
@@ -74,4 +93,20 @@ inline std::vector<std::string> random_game(const Board &start, int plies, unsig
             return moves;
         }
     }
+}
+
+// Splits `text` into lines (newline-terminated; a last unterminated piece counts).
+inline std::vector<std::string> split_lines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
 }
