@@ -10,6 +10,7 @@
 #include "book.h"
 #include "eval.h"
 #include "move.h"
+#include "table_cache.h"
 #include "threads.h"
 #include "timeman.h"
 #include "util.h"

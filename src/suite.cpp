@@ -24,7 +24,7 @@
 #include "epd.h"
 #include "json.h"
 #include "search.h"
-#include "table.h"
+#include "table_cache.h"
 #include "util.h"
 
 const char *const SUITE_USAGE =
