@@ -18,12 +18,9 @@ constexpr int TABLE_COMPACT_BITS = 20;
 // The largest table, 2^31 slots (27.6 GiB): slot indices stay below 2^32.
 constexpr int TABLE_MAX_BITS = 31;
 
-// A slot of a small table, 16 bytes, four to a cache line. A slot whose
-// generation differs from its table's reads as never written (all zero):
-// clearing a table is one step of its generation, and only a wrap of the
-// 7-bit counter clears the memory itself. The fields are three words, each
-// read and written whole (several threads may share a table), `info`
-// packed by hand:
+// A slot of a small table, 16 bytes, four to a cache line; a slot of another
+// generation than its table's reads as empty, so a clear is one step of the
+// generation. Three words, each read and written whole, `info` packed by hand:
 //   depth 8 (bits 0-7) | flag 2 (8-9) | generation 7 (10-16) | move 15 (17-31)
 struct Entry {
     uint64_t key;
@@ -32,36 +29,17 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 16);
 
-// A compact table keeps five 12-byte slots in each 64-byte line (the last 4
-// bytes unused), so that a probe reads one cache line and 2^20 slots take
-// 12.8 MiB instead of 16. Slot i of the table is slot j = i % 5 of line i / 5,
-// and its fields are two aligned words of the line:
+// A compact table keeps five 12-byte slots in each 64-byte line, so that a
+// probe reads one cache line. Slot i is slot j = i % 5 of line i / 5:
 //   bytes 8j..8j+7     its word: key bits 26-63 (bits 0-37), depth 7 (38-44),
 //                      flag 2 (45-46), move 15 (48-62, src | dst << 6 |
 //                      promotion << 12)
 //   bytes 40+4j..+3    its score, a whole int32
-// A score store writes the score and bytes 0-5 of the word and keeps the
-// move; a move store writes the whole word and keeps the score: neither
-// needs to read the slot to keep the other field. The slot's tag byte
-// (below) holds the rest, for a table of 2^shift slots:
-//   bit 0 "deep": its depth is above 0;
-//   bits 1..k: key bits shift..25, k = 26 - shift (none from 2^26 slots on);
-//   bits k+1..7: the generation it was written in, 1 to 2^(7-k) - 1 (0: not
-//   written since the tags were zeroed).
-// A slot of another generation than its table's is not live and reads as
-// key 0 with all fields zero, whatever its bytes hold. The key bits
-// 0..shift-1 are the slot's index, so index, tag and slot cover all 64 bits:
-// two keys that agree on all three are equal, and a probe that compares all
-// three can match no other key. The key 0 finds a slot that is not live
-// (index 0) and a live one only when the key 0 itself wrote it. A store of
-// depth 0, the horizon's, is decided from the tag alone: only a live, deep
-// slot refuses it.
-//
-// Clearing steps the generation; the tags of a slice of the table are zeroed
-// at each step, one slice in turn of as many as there are generations, so
-// that no tag holds a generation again by the time it comes back. With 2^20
-// slots there is one generation and the whole 1 MiB of tags is zeroed at
-// each clear; larger tables zero at most 1/127 of theirs.
+// and its tag byte (below), for a table of 2^shift slots, k = 26 - shift (0
+// from 2^26 on): deep (bit 0, depth above 0) | key bits shift..25 (1..k) |
+// generation (k+1..7: 1 to 2^(7-k) - 1; 0 not written since zeroed).
+// Index, tag and word hold all 64 key bits, so a probe matching all three
+// has its own key; a slot of another generation reads as key 0, all zero.
 constexpr int TABLE_LINE_BYTES = 64;
 constexpr int TABLE_LINE_SLOTS = 5;
 constexpr int TABLE_LINE_SCORES = 40; // the offset of a line's scores
@@ -76,20 +54,12 @@ struct TableSlot {
     Move move;
 };
 
-// Beside each slot, one byte in a separate array (1 MiB for 2^20 slots,
-// small enough to stay in the cache): in a small table the top byte of the
-// key last written into the slot, in a compact one the byte described above.
-// A probe for a key with another tag misses without reading the slot, which
-// spares most probes a trip to main memory (few positions are found).
-//
-// Several threads may search with copies of one record at once, all reading
-// and writing the same slots and tags without a lock: every access to them is
-// a whole aligned word, so a slot torn between two writers holds pieces each
-// of which one of them stored: a score, a depth, a move (always one stored
-// whole, so its squares and promotion are in range). Its key bits may mix
-// two writers', so that a probe may, rarely, take a torn slot for its own
-// key's: the search checks a table move's legality before it plays it.
-// Only table_clear and table_free need the table to themselves.
+// Beside each slot, one byte in a separate array, small enough to stay in the
+// cache (a small table's: the key's top byte; a compact one's: as above): a
+// probe for another tag misses without reading the slot, which spares most
+// probes a trip to main memory. Threads share slots and tags without a lock,
+// each access a whole aligned word; a torn slot holds whole fields, and the
+// search checks a table move's legality before it plays it.
 struct Table {
     int64_t size;
     uint64_t mask;
@@ -117,13 +87,11 @@ struct PawnEntry {
     uint8_t generation;
 };
 
-// A compact pawn slot is one 64-bit word, so the 2^20 slots take 8 MiB:
-//   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63).
-// With shift >= 20 the key's bits above the index fit whole in the 44 bits,
-// so two keys of one slot that agree there are equal. The word is read and
-// written whole. Generations run from 1 to 255, 0 and any other generation
-// reading as key 0 with value 0. The value is the pawn term, within +-800
-// (eight files of three pawns at -100 each side), inside the field's +-2047.
+// A compact pawn slot is one 64-bit word (8 MiB for 2^20 slots), read and
+// written whole; its key field holds all the key bits above the index, and
+// the pawn term (within +-800) fits the value field:
+//   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63)
+// Generations run from 1 to 255; a word of another reads as key 0, value 0.
 constexpr int32_t PAWN_VALUE_MIN = -2048;
 constexpr int32_t PAWN_VALUE_MAX = 2047;
 
