@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "table.h"
+#include "table_cache.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

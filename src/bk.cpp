@@ -7,6 +7,7 @@
 #include "board.h"
 #include "move.h"
 #include "search.h"
+#include "table_cache.h"
 
 void bk_load(Board *loaded, const char *fen) {
     board_load_fen(loaded, fen);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "gen.h"
 #include "util.h"
 
 const int MATERIAL[16] = {0, 100, 320, 330, 500, 900, 20000};
@@ -218,6 +217,40 @@ int board_load_fen_checked(Board *board, const char *fen) {
     return 1;
 }
 
+namespace {
+// Whether a piece of colour `side` attacks `square`, read from the squares
+// alone: the strict reader's one attack question, answered without the move
+// generator, which is built on the board.
+int side_attacks(const Board *b, int square, int side) {
+    const int rank = square >> 3, file = square & 7;
+    auto piece_at = [b](int r, int f) {
+        return r >= 0 && r < 8 && f >= 0 && f < 8 ? b->squares[r * 8 + f] : -1;
+    };
+    // A white pawn takes toward rank 8, so it attacks from the rank below.
+    const int pawn_rank = side == WHITE ? rank - 1 : rank + 1;
+    for (int df : {-1, 1})
+        if (piece_at(pawn_rank, file + df) == (side | PAWN)) return 1;
+    static constexpr int KNIGHT_STEPS[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                               {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    for (const auto &step : KNIGHT_STEPS)
+        if (piece_at(rank + step[0], file + step[1]) == (side | KNIGHT)) return 1;
+    // Rook lines first, then bishop diagonals; the king is a one-step slider.
+    static constexpr int RAYS[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                       {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    for (int d = 0; d < 8; d++) {
+        const int slider = side | (d < 4 ? ROOK : BISHOP);
+        for (int n = 1;; n++) {
+            const int piece = piece_at(rank + RAYS[d][0] * n, file + RAYS[d][1] * n);
+            if (piece == EMPTY) continue;
+            if (piece == slider || piece == (side | QUEEN) || (n == 1 && piece == (side | KING)))
+                return 1;
+            break; // the edge (-1) or the first piece ends the ray
+        }
+    }
+    return 0;
+}
+} // namespace
+
 void board_load_fen(Board *board, const char *fen) {
     board_load_fen_checked(board, fen);
 }
@@ -273,7 +306,11 @@ int board_load_fen_strict(Board *board, const char *fen, std::string *why) {
             return fail(std::string(side ? "black" : "white") + " has " +
                         (kings ? std::to_string(kings) + " kings" : "no king"));
     }
-    if (is_illegal(board)) return fail("the side to move can take the king");
+    // The kings are one a side here.
+    const int mover = board->color ? BLACK : WHITE;
+    const bb_t target = mover == WHITE ? board->black_kings : board->white_kings;
+    if (side_attacks(board, std::countr_zero(target), mover))
+        return fail("the side to move can take the king");
     board_drop_impossible_rights(board);
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "search.h"
 #include "session.h"
 #include "suite.h"
+#include "table_cache.h"
 #include "util.h"
 
 #ifndef TARVOLIN_VERSION

@@ -103,15 +103,10 @@ inline void take_back_rules(Board *board, Keys *keys, int piece, int src, int ds
     }
 }
 
-// One path for every move; US is the side to move. A FEN can make the
-// generator give moves that do not fit (castling rights without their king
-// move nothing from e1, an en-passant square on an occupied square lets a
-// pawn take its own side): their piece step goes square by square, through
-// board_detail::set, which reads whatever stands there. The rules after it
-// go by the moving piece's own kind and colour, and the rare extra squares
-// they touch go square by square as well. The keys are read once and
-// written once: a store of one key followed closely by a load of both would
-// stall.
+// One path for every move; US is the side to move. Moves a FEN allows that
+// do not fit step square by square through board_detail::set. The keys are
+// read once and written once: a store of one closely followed by a load of
+// both would stall.
 template <int US> void play(Board *board, const Move *move, Undo *undo) {
     constexpr int THEM = US ^ BLACK, OURS = US >> 4, THEIRS = THEM >> 4;
     const int src = move->src, dst = move->dst;

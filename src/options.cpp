@@ -9,7 +9,7 @@
 #include <string>
 
 #include "search.h"
-#include "table.h"
+#include "table_cache.h"
 #include "util.h"
 
 const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0};

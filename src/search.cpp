@@ -10,6 +10,7 @@
 #include "book.h"
 #include "eval.h"
 #include "move.h"
+#include "table_cache.h"
 #include "threads.h"
 #include "timeman.h"
 #include "util.h"
@@ -97,18 +98,11 @@ inline int line_draw(Search *search, Board *board, int ply, int *score) {
     return 0;
 }
 
-// Starts loading what a node of alpha_beta at `depth` with keys `hash` and
-// `pawn` will read: the tag of its transposition slot; the slot itself from
-// depth 0 on (SLOT_FROM), which a probe reads when the tag matches and a
-// store when the slot is deep; and its pawn slot at depth 0 or below, where
-// the node's own quiescence search reads it (a deeper node reads none). The
-// probes are random reads into large tables, and the work before them runs
-// meanwhile.
-//
-// The helpers are forced inline: as functions of their own the compiler's
-// interprocedural analysis takes them for free of side effects (a prefetch
-// writes nothing) and drops their calls, so that most prefetches never reach
-// the program.
+// Starts loading what a node of alpha_beta at `depth` will read, so that the
+// random reads into the large tables overlap the work before them: the tag of
+// its slot, the slot from SLOT_FROM on, the pawn slot where quiescence reads it.
+// Forced inline: as functions of their own, whose prefetches write nothing,
+// the optimiser takes them for free of effects and drops the calls.
 constexpr int SLOT_FROM = 0;
 [[gnu::always_inline]] inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn,
                                                  int depth) {
@@ -227,17 +221,11 @@ int first_legal_root_move(Search *search, Board *board, Move *move) {
     return 0;
 }
 
-// Returns 1 when the quiescence child after the capture `move` (the mover's
-// pawns `own`, the opponent's `theirs`, as they stand before it) would return
-// at its stand-pat test, which hands `alpha` back unchanged: a child whose
-// material and piece-square balance after the capture (`rest`, the parent's,
-// plus the move's ordering score, which is exactly that change for a capture
-// without promotion) cannot lift the parent above `alpha`. An illegal child
-// changes nothing either, so the answer holds whether the move is legal or
-// not, and the move need not be made. The pawn term is bounded first and
-// computed only when the bounds do not decide. A capture onto the en-passant
-// square (made-up positions only) takes another pawn too, and a promotion
-// changes more than the ordering score counts: those are made.
+// Returns 1 when the quiescence child after the capture `move` would stand
+// pat and hand `alpha` back: its balance (`rest` plus the move's ordering
+// score) and a bound of the pawn term of `own` and `theirs` (the pawns before
+// the move) cannot lift it above `alpha`. Such a child changes nothing, legal
+// or not, so the move is not made (en-passant captures and promotions are).
 inline bool child_stands_pat(const Board *board, const Move &move, int rest, bb_t own, bb_t theirs,
                              int alpha) {
     const bb_t dst_bit = 1ULL << move.dst;

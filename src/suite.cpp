@@ -22,8 +22,9 @@
 #include "bk.h"
 #include "board.h"
 #include "epd.h"
+#include "json.h"
 #include "search.h"
-#include "table.h"
+#include "table_cache.h"
 #include "util.h"
 
 const char *const SUITE_USAGE =
@@ -236,91 +237,32 @@ void print_summary(const Tally *t, int total, int stopped, double seconds, const
     std::printf("Time: %.1f s\n", seconds);
 }
 
-// Appends `text` as a JSON string: quotes, backslashes and control
-// characters escaped, and each byte that is not part of well-formed UTF-8
-// written as U+FFFD, since JSON text is UTF-8 and a file may hold Latin-1.
-void json_string(std::string *out, const std::string &text) {
-    out->push_back('"');
-    const auto *s = reinterpret_cast<const unsigned char *>(text.data());
-    size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        unsigned c = s[i];
-        if (c < 0x80) {
-            if (c == '"' || c == '\\') {
-                out->push_back('\\');
-                out->push_back(static_cast<char>(c));
-            } else if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out->append(escape);
-            } else {
-                out->push_back(static_cast<char>(c));
-            }
-            i++;
-            continue;
-        }
-        // The length of the sequence and the range of its second byte, which
-        // rules out over-long forms, surrogates and code points past U+10FFFF.
-        size_t length = 0;
-        unsigned low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            length = 2;
-        else if (c == 0xE0)
-            length = 3, low = 0xA0;
-        else if (c == 0xED)
-            length = 3, high = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF)
-            length = 3;
-        else if (c == 0xF0)
-            length = 4, low = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3)
-            length = 4;
-        else if (c == 0xF4)
-            length = 4, high = 0x8F;
-        int valid = length > 0 && i + length <= n && s[i + 1] >= low && s[i + 1] <= high;
-        for (size_t k = 2; valid && k < length; k++) valid = (s[i + k] & 0xC0) == 0x80;
-        if (valid) {
-            out->append(text, i, length);
-            i += length;
-        } else {
-            out->append("\\ufffd");
-            i++;
-        }
-    }
-    out->push_back('"');
-}
-
-// Appends a move list held as " m1 m2 " as a JSON array of strings.
-void json_moves(std::string *out, const std::string &moves) {
-    out->push_back('[');
-    size_t at = 0;
-    int first = 1;
-    while ((at = moves.find_first_not_of(' ', at)) != std::string::npos) {
-        size_t end = moves.find(' ', at);
-        if (end == std::string::npos) end = moves.size();
-        if (!first) out->push_back(',');
-        json_string(out, moves.substr(at, end - at));
-        first = 0;
-        at = end;
-    }
-    out->push_back(']');
-}
-
 // Appends the counts of `t` as JSON members (after a comma).
-void json_tally(std::string *out, const Tally *t, int total, int stopped, double seconds) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  ",\"total\":%d,\"records\":%d,\"passed\":%d,\"failed\":%d,\"unreadable\":%d,"
-                  "\"interrupted\":%s,\"time\":%.3f,\"groups\":[",
-                  total, t->records, t->passed, t->failed, t->unreadable,
-                  stopped ? "true" : "false", seconds);
-    out->append(text);
+void append_tally_json(std::string *out, const Tally *t, int total, int stopped, double seconds) {
+    out->append(",\"total\":");
+    json_int(out, total);
+    out->append(",\"records\":");
+    json_int(out, t->records);
+    out->append(",\"passed\":");
+    json_int(out, t->passed);
+    out->append(",\"failed\":");
+    json_int(out, t->failed);
+    out->append(",\"unreadable\":");
+    json_int(out, t->unreadable);
+    out->append(",\"interrupted\":");
+    json_bool(out, stopped);
+    out->append(",\"time\":");
+    json_fixed(out, seconds, 3);
+    out->append(",\"groups\":[");
     for (size_t i = 0; i < t->groups.size(); i++) {
         const Group &g = t->groups[i];
         out->append(i ? ",{\"name\":" : "{\"name\":");
         json_string(out, g.name);
-        std::snprintf(text, sizeof text, ",\"passed\":%d,\"run\":%d}", g.passed, g.run);
-        out->append(text);
+        out->append(",\"passed\":");
+        json_int(out, g.passed);
+        out->append(",\"run\":");
+        json_int(out, g.run);
+        out->push_back('}');
     }
     out->push_back(']');
 }
@@ -422,25 +364,32 @@ struct SuiteFile {
 void print_record_json(const Record &r, const char *path) {
     std::string out = "{\"type\":\"record\",\"file\":";
     json_string(&out, path);
-    char text[160];
-    std::snprintf(text, sizeof text, ",\"line\":%zu,\"number\":%d,\"id\":", r.line, r.number);
-    out.append(text);
+    out.append(",\"line\":");
+    json_uint(&out, r.line);
+    out.append(",\"number\":");
+    json_int(&out, r.number);
+    out.append(",\"id\":");
     json_string(&out, r.id);
     out.append(",\"fen\":");
     json_string(&out, r.fen);
     out.append(",\"expected\":{\"bm\":");
-    json_moves(&out, r.best);
+    json_words(&out, r.best);
     out.append(",\"am\":");
-    json_moves(&out, r.avoid);
+    json_words(&out, r.avoid);
     out.append("},\"chosen\":");
     if (std::strcmp(r.san, "(none)") == 0)
         out.append("null");
     else
         json_string(&out, r.san);
-    std::snprintf(text, sizeof text, ",\"pass\":%s,\"depth\":%d,\"nodes\":%llu,\"time\":%.3f}\n",
-                  r.pass ? "true" : "false", static_cast<int>(r.result.depth),
-                  static_cast<unsigned long long>(r.result.nodes), r.seconds);
-    out.append(text);
+    out.append(",\"pass\":");
+    json_bool(&out, r.pass);
+    out.append(",\"depth\":");
+    json_int(&out, r.result.depth);
+    out.append(",\"nodes\":");
+    json_uint(&out, r.result.nodes);
+    out.append(",\"time\":");
+    json_fixed(&out, r.seconds, 3);
+    out.append("}\n");
     std::fputs(out.c_str(), stdout);
 }
 
@@ -490,12 +439,12 @@ void print_tally(const Tally *t, int total, int stopped, double seconds, int jso
     std::string out = path ? "{\"type\":\"file\",\"file\":" : "{\"type\":\"summary\"";
     if (path) json_string(&out, path);
     if (!path) {
-        char text[80];
-        std::snprintf(text, sizeof text, ",\"files\":%d,\"unreadable_files\":%d", files,
-                      unreadable_files);
-        out.append(text);
+        out.append(",\"files\":");
+        json_int(&out, files);
+        out.append(",\"unreadable_files\":");
+        json_int(&out, unreadable_files);
     }
-    json_tally(&out, t, total, stopped, seconds);
+    append_tally_json(&out, t, total, stopped, seconds);
     out.append("}\n");
     std::fputs(out.c_str(), stdout);
 }

@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "check.h"
-#include "platform.h"
+#include "memory.h"
 
 // The compact slot's partial stores (bytes 0-3 and 4-5 of its word) and the
 // word's layout assume the low byte first, as on x86, ARM and WebAssembly.
@@ -26,80 +24,6 @@ template <typename T> inline T load(const T *p) {
 
 template <typename T> inline void store(T *p, T value) {
     __atomic_store_n(p, value, __ATOMIC_RELAXED);
-}
-
-// The slots come straight from the system, zero-filled and backed by memory.
-// From 1 MiB on they are aligned to and rounded up to 2 MiB pages: a probe is
-// a random read into tens of MiB, and huge pages spare most of its
-// address-translation misses. Smaller tables (the tests', the 1 MiB one)
-// take 4 KiB pages rather than waste most of a huge one.
-constexpr size_t PAGE = size_t{1} << 21;
-constexpr size_t SMALL_PAGE = 4096;
-
-constexpr uint64_t MIB = uint64_t{1} << 20;
-constexpr uint64_t UNKNOWN_MEMORY = ~uint64_t{0};
-
-#ifdef __linux__
-// The number after `name` in a line of the text file `path`, times `unit`;
-// UNKNOWN_MEMORY when there is none.
-uint64_t read_number(const char *path, const char *name, uint64_t unit) {
-    std::FILE *f = std::fopen(path, "r");
-    if (!f) return UNKNOWN_MEMORY;
-    char line[256];
-    uint64_t found = UNKNOWN_MEMORY;
-    const size_t n = std::strlen(name);
-    while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, name, n) != 0) continue;
-        unsigned long long v = 0;
-        if (std::sscanf(line + n, "%llu", &v) == 1) found = static_cast<uint64_t>(v) * unit;
-        break;
-    }
-    std::fclose(f);
-    return found;
-}
-#endif
-
-// The bytes of memory the system can give the process now without taking
-// them from someone: its available memory, or what its control group's limit
-// leaves when that is less; UNKNOWN_MEMORY where the system does not say
-// (only a failed allocation then tells). The allocation touches every page,
-// and a mapping granted beyond this would be killed on touch, not refused.
-uint64_t memory_available() {
-#ifdef __linux__
-    uint64_t available = read_number("/proc/meminfo", "MemAvailable:", 1024);
-    const uint64_t limit = read_number("/sys/fs/cgroup/memory.max", "", 1);
-    const uint64_t used = read_number("/sys/fs/cgroup/memory.current", "", 1);
-    if (limit != UNKNOWN_MEMORY && used != UNKNOWN_MEMORY)
-        available = std::min(available, limit > used ? limit - used : 0);
-    return available;
-#else
-    return UNKNOWN_MEMORY;
-#endif
-}
-
-size_t page_of(size_t bytes) {
-    return bytes >= PAGE / 2 ? PAGE : SMALL_PAGE;
-}
-
-size_t mapped_bytes(size_t bytes) {
-    const size_t page = page_of(bytes);
-    return (bytes + page - 1) / page * page;
-}
-
-void *map_zeroed(size_t bytes) {
-    size_t length = mapped_bytes(bytes);
-    // Refused beyond the free memory: the mapping would be granted, and the
-    // process killed when the touch below runs out.
-    if (length > MIB && length > memory_available()) return nullptr;
-    char *aligned = static_cast<char *>(platform_map(length, page_of(bytes)));
-    if (!aligned) return nullptr;
-    // Write every page now: the kernel backs (and zeroes) it here, at the
-    // allocation, instead of at a search's first touch of it. A page first
-    // read would get the shared zero page and fault a second time on the
-    // first store.
-    volatile char *touch = aligned;
-    for (size_t at = 0; at < length; at += SMALL_PAGE) touch[at] = 0;
-    return aligned;
 }
 
 // The bytes of a table of `size` slots: Entry (or PawnEntry) slots, compact
@@ -124,7 +48,7 @@ int alloc_slots(T **entries, int64_t *size, uint64_t *mask, int32_t *shift, int 
     if (bits < 0 || bits > TABLE_MAX_BITS) return 0;
     int64_t n = int64_t{1} << bits;
     int32_t s = bits >= TABLE_COMPACT_BITS ? bits : 0;
-    *entries = static_cast<T *>(map_zeroed(bytes(n, s)));
+    *entries = static_cast<T *>(memory_map_zeroed(bytes(n, s)));
     if (!*entries) return 0;
     *size = n;
     *mask = static_cast<uint64_t>(n - 1);
@@ -135,7 +59,7 @@ int alloc_slots(T **entries, int64_t *size, uint64_t *mask, int32_t *shift, int 
 template <typename T>
 void free_slots(T **entries, int64_t *size, uint64_t *mask, int32_t *shift,
                 size_t (*bytes)(int64_t, int32_t)) {
-    if (*entries) platform_unmap(*entries, mapped_bytes(bytes(*size, *shift)));
+    if (*entries) memory_unmap(*entries, bytes(*size, *shift));
     *entries = nullptr;
     *size = 0;
     *mask = 0;
@@ -169,7 +93,7 @@ int table_alloc(Table *table, int bits) {
     *table = Table{};
     if (!alloc_slots(&table->entries, &table->size, &table->mask, &table->shift, bits, table_bytes))
         return 0;
-    table->tags = static_cast<uint8_t *>(map_zeroed(static_cast<size_t>(table->size)));
+    table->tags = static_cast<uint8_t *>(memory_map_zeroed(static_cast<size_t>(table->size)));
     if (!table->tags) {
         free_slots(&table->entries, &table->size, &table->mask, &table->shift, table_bytes);
         return 0;
@@ -181,7 +105,7 @@ int table_alloc(Table *table, int bits) {
 }
 
 void table_free(Table *table) {
-    if (table->tags) platform_unmap(table->tags, mapped_bytes(static_cast<size_t>(table->size)));
+    if (table->tags) memory_unmap(table->tags, static_cast<size_t>(table->size));
     free_slots(&table->entries, &table->size, &table->mask, &table->shift, table_bytes);
     *table = Table{};
 }
@@ -635,209 +559,4 @@ void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value) {
     store(&e->key, key);
     store(&e->value, static_cast<int32_t>(value));
     store(&e->generation, pawn_table->generation);
-}
-
-namespace {
-// One pair of tables serves the searches of the whole process, one search at
-// a time: fresh pages would cost the kernel's zeroing of every page at the
-// start of each search, tens of milliseconds. The pair is cleared (a new
-// generation) when its search hands it back, so the next search finds it as
-// if zero-filled. A search that finds it taken (searches side by side on
-// several threads) gets tables of its own.
-struct TableCache {
-    std::mutex mutex;
-    Table table{};
-    PawnTable pawn_table{};
-    int taken = 0;
-    int64_t mib = TABLE_HASH_DEFAULT_MB; // the size table_cache_resize asked for
-    int resized = 0; // resized while taken: the table is released when handed back
-};
-TableCache cache;
-
-// The pair a thread keeps for its own searches (table_thread_reserve), which
-// take it when the process's pair is held elsewhere: a worker running one
-// search after another beside others then allocates once, not per search.
-struct ThreadPair {
-    Table table;
-    PawnTable pawn_table;
-    int taken;
-};
-thread_local ThreadPair own{};
-
-#ifdef TARVOLIN_FUZZING
-constexpr int CACHE_BITS = 12; // fuzz builds only: small tables, cheap to set up
-#else
-constexpr int CACHE_BITS = TABLE_BITS;
-#endif
-
-// Allocates a 2^CACHE_BITS pair; returns 1, or 0 with neither allocated.
-int alloc_pair(Table *table, PawnTable *pawn_table) {
-    if (!table_alloc(table, CACHE_BITS)) return 0;
-    if (pawn_table_alloc(pawn_table, CACHE_BITS)) return 1;
-    table_free(table);
-    return 0;
-}
-
-int64_t clamp_mib(int64_t mib) {
-    return std::clamp(mib, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB);
-}
-
-#ifdef TARVOLIN_FUZZING
-constexpr int CACHE_MAX_BITS = CACHE_BITS; // whatever Hash asks
-#else
-constexpr int CACHE_MAX_BITS = TABLE_MAX_BITS;
-#endif
-
-// The slot bits of the process's table for `mib` when `available` bytes are
-// free.
-int cache_bits(int64_t mib, uint64_t available) {
-    return std::min(table_hash_bits(mib, available), CACHE_MAX_BITS);
-}
-
-// Allocates the process's transposition table with 2^bits slots, or the
-// largest smaller one the system gives, down to the 1 MiB table. Returns its
-// bits, or -1 when not even that could be had.
-int alloc_cache_table(int bits) {
-    const int least = std::min(bits, cache_bits(TABLE_HASH_MIN_MB, UNKNOWN_MEMORY));
-    for (; bits >= least; bits--)
-        if (table_alloc(&cache.table, bits)) return bits;
-    return -1;
-}
-} // namespace
-
-int table_hash_bits(int64_t mib, uint64_t available) {
-    const uint64_t budget = static_cast<uint64_t>(clamp_mib(mib)) * MIB;
-    // Half of what is free at most: the rest of the system (a GUI, the
-    // opponent, the page cache) keeps room, and a request beyond the memory
-    // falls back to a size that stays quick to set up.
-    const uint64_t room = available == UNKNOWN_MEMORY ? UNKNOWN_MEMORY : available / 2;
-    int bits = TABLE_MAX_BITS;
-    while (bits > 0 && (table_bytes_of(bits) > budget || table_bytes_of(bits) > room)) bits--;
-    int least = TABLE_MAX_BITS; // the 1 MiB table's
-    while (least > 0 && table_bytes_of(least) > MIB) least--;
-    return std::max(bits, least);
-}
-
-int table_cache_prepare() {
-    std::lock_guard<std::mutex> guard(cache.mutex);
-    if (!cache.table.entries && !cache.taken)
-        alloc_cache_table(cache_bits(cache.mib, memory_available()));
-    if (!cache.pawn_table.entries && !cache.taken) pawn_table_alloc(&cache.pawn_table, CACHE_BITS);
-    return cache.table.entries && cache.pawn_table.entries;
-}
-
-int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare) {
-    table_cache_prepare(); // the process's pair, unless there already
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (!cache.taken && cache.table.entries && cache.pawn_table.entries) {
-            cache.taken = 1;
-            *table = cache.table;
-            *pawn_table = cache.pawn_table;
-            return 1;
-        }
-    }
-    if (own.table.entries && !own.taken) {
-        own.taken = 1;
-        *table = own.table;
-        *pawn_table = own.pawn_table;
-        return 1;
-    }
-    int ok = 1;
-    if (!table_alloc(table, CACHE_BITS)) {
-        ok = 0;
-        *spare = TableSpare{};
-        *table = Table{};
-        table->size = 1;
-        table->entries = &spare->entry;
-        table->tags = &spare->tag;
-    }
-    if (!pawn_table_alloc(pawn_table, CACHE_BITS)) {
-        ok = 0;
-        spare->pawn = PawnEntry{};
-        *pawn_table = PawnTable{1, 0, &spare->pawn, 0};
-    }
-    return ok;
-}
-
-void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare) {
-    {
-        std::lock_guard<std::mutex> guard(cache.mutex);
-        if (cache.taken && table->entries == cache.table.entries) {
-            if (cache.resized) {
-                table_free(table); // the next table_cache_prepare gives the new size
-                cache.resized = 0;
-            } else {
-                table_clear(table);
-            }
-            pawn_table_clear(pawn_table);
-            cache.table = *table; // with its new generation
-            cache.pawn_table = *pawn_table;
-            cache.taken = 0;
-            *table = Table{};
-            *pawn_table = PawnTable{};
-            return;
-        }
-    }
-    if (own.taken && table->entries == own.table.entries) {
-        table_clear(table); // as the process's pair: found as if zero-filled next time
-        pawn_table_clear(pawn_table);
-        own = ThreadPair{*table, *pawn_table, 0};
-        *table = Table{};
-        *pawn_table = PawnTable{};
-        return;
-    }
-    if (table->entries == &spare->entry)
-        *table = Table{};
-    else
-        table_free(table);
-    if (pawn_table->entries == &spare->pawn)
-        *pawn_table = PawnTable{};
-    else
-        pawn_table_free(pawn_table);
-}
-
-int table_thread_reserve() {
-    if (own.table.entries) return 1;
-    own.taken = 0;
-    return alloc_pair(&own.table, &own.pawn_table);
-}
-
-void table_thread_release() {
-    table_free(&own.table);
-    pawn_table_free(&own.pawn_table);
-    own = ThreadPair{};
-}
-
-int64_t table_cache_resize(int64_t mib) {
-    std::lock_guard<std::mutex> guard(cache.mutex);
-    mib = clamp_mib(mib);
-    cache.mib = mib;
-    const int wanted = cache_bits(mib, UNKNOWN_MEMORY);
-    if (cache.taken) {
-        // Not between searches after all: the search keeps its table, and
-        // the next one gets the new size.
-        cache.resized = 1;
-        return mib;
-    }
-    // The memory the table holds now counts as free: it goes first.
-    const uint64_t held = cache.table.entries ? table_bytes(cache.table.size, cache.table.shift) +
-                                                    static_cast<uint64_t>(cache.table.size)
-                                              : 0;
-    const uint64_t available = memory_available();
-    int bits = cache_bits(mib, available == UNKNOWN_MEMORY ? available : available + held);
-    if (!cache.table.entries || cache.table.size != int64_t{1} << bits) {
-        table_free(&cache.table);
-        bits = alloc_cache_table(bits);
-    }
-    if (bits == wanted) return mib;
-    if (bits < 0) return 0;
-    return static_cast<int64_t>((table_bytes_of(bits) + MIB - 1) / MIB);
-}
-
-void table_cache_clear() {
-    std::lock_guard<std::mutex> guard(cache.mutex);
-    if (cache.taken) return; // emptied when its search hands it back
-    table_clear(&cache.table);
-    pawn_table_clear(&cache.pawn_table);
 }

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two direct-mapped hash tables of a search: the transposition table
-// (score, bound, depth, move) and the pawn cache; and the process's pair of
-// full-size tables that searches take in turn.
+// (score, bound, depth, move) and the pawn cache, their probes and stores.
 
 #include <cstdint>
 
@@ -19,12 +18,9 @@ constexpr int TABLE_COMPACT_BITS = 20;
 // The largest table, 2^31 slots (27.6 GiB): slot indices stay below 2^32.
 constexpr int TABLE_MAX_BITS = 31;
 
-// A slot of a small table, 16 bytes, four to a cache line. A slot whose
-// generation differs from its table's reads as never written (all zero):
-// clearing a table is one step of its generation, and only a wrap of the
-// 7-bit counter clears the memory itself. The fields are three words, each
-// read and written whole (several threads may share a table), `info`
-// packed by hand:
+// A slot of a small table, 16 bytes, four to a cache line; a slot of another
+// generation than its table's reads as empty, so a clear is one step of the
+// generation. Three words, each read and written whole, `info` packed by hand:
 //   depth 8 (bits 0-7) | flag 2 (8-9) | generation 7 (10-16) | move 15 (17-31)
 struct Entry {
     uint64_t key;
@@ -33,36 +29,17 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 16);
 
-// A compact table keeps five 12-byte slots in each 64-byte line (the last 4
-// bytes unused), so that a probe reads one cache line and 2^20 slots take
-// 12.8 MiB instead of 16. Slot i of the table is slot j = i % 5 of line i / 5,
-// and its fields are two aligned words of the line:
+// A compact table keeps five 12-byte slots in each 64-byte line, so that a
+// probe reads one cache line. Slot i is slot j = i % 5 of line i / 5:
 //   bytes 8j..8j+7     its word: key bits 26-63 (bits 0-37), depth 7 (38-44),
 //                      flag 2 (45-46), move 15 (48-62, src | dst << 6 |
 //                      promotion << 12)
 //   bytes 40+4j..+3    its score, a whole int32
-// A score store writes the score and bytes 0-5 of the word and keeps the
-// move; a move store writes the whole word and keeps the score: neither
-// needs to read the slot to keep the other field. The slot's tag byte
-// (below) holds the rest, for a table of 2^shift slots:
-//   bit 0 "deep": its depth is above 0;
-//   bits 1..k: key bits shift..25, k = 26 - shift (none from 2^26 slots on);
-//   bits k+1..7: the generation it was written in, 1 to 2^(7-k) - 1 (0: not
-//   written since the tags were zeroed).
-// A slot of another generation than its table's is not live and reads as
-// key 0 with all fields zero, whatever its bytes hold. The key bits
-// 0..shift-1 are the slot's index, so index, tag and slot cover all 64 bits:
-// two keys that agree on all three are equal, and a probe that compares all
-// three can match no other key. The key 0 finds a slot that is not live
-// (index 0) and a live one only when the key 0 itself wrote it. A store of
-// depth 0, the horizon's, is decided from the tag alone: only a live, deep
-// slot refuses it.
-//
-// Clearing steps the generation; the tags of a slice of the table are zeroed
-// at each step, one slice in turn of as many as there are generations, so
-// that no tag holds a generation again by the time it comes back. With 2^20
-// slots there is one generation and the whole 1 MiB of tags is zeroed at
-// each clear; larger tables zero at most 1/127 of theirs.
+// and its tag byte (below), for a table of 2^shift slots, k = 26 - shift (0
+// from 2^26 on): deep (bit 0, depth above 0) | key bits shift..25 (1..k) |
+// generation (k+1..7: 1 to 2^(7-k) - 1; 0 not written since zeroed).
+// Index, tag and word hold all 64 key bits, so a probe matching all three
+// has its own key; a slot of another generation reads as key 0, all zero.
 constexpr int TABLE_LINE_BYTES = 64;
 constexpr int TABLE_LINE_SLOTS = 5;
 constexpr int TABLE_LINE_SCORES = 40; // the offset of a line's scores
@@ -77,20 +54,12 @@ struct TableSlot {
     Move move;
 };
 
-// Beside each slot, one byte in a separate array (1 MiB for 2^20 slots,
-// small enough to stay in the cache): in a small table the top byte of the
-// key last written into the slot, in a compact one the byte described above.
-// A probe for a key with another tag misses without reading the slot, which
-// spares most probes a trip to main memory (few positions are found).
-//
-// Several threads may search with copies of one record at once, all reading
-// and writing the same slots and tags without a lock: every access to them is
-// a whole aligned word, so a slot torn between two writers holds pieces each
-// of which one of them stored: a score, a depth, a move (always one stored
-// whole, so its squares and promotion are in range). Its key bits may mix
-// two writers', so that a probe may, rarely, take a torn slot for its own
-// key's: the search checks a table move's legality before it plays it.
-// Only table_clear and table_free need the table to themselves.
+// Beside each slot, one byte in a separate array, small enough to stay in the
+// cache (a small table's: the key's top byte; a compact one's: as above): a
+// probe for another tag misses without reading the slot, which spares most
+// probes a trip to main memory. Threads share slots and tags without a lock,
+// each access a whole aligned word; a torn slot holds whole fields, and the
+// search checks a table move's legality before it plays it.
 struct Table {
     int64_t size;
     uint64_t mask;
@@ -118,13 +87,11 @@ struct PawnEntry {
     uint8_t generation;
 };
 
-// A compact pawn slot is one 64-bit word, so the 2^20 slots take 8 MiB:
-//   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63).
-// With shift >= 20 the key's bits above the index fit whole in the 44 bits,
-// so two keys of one slot that agree there are equal. The word is read and
-// written whole. Generations run from 1 to 255, 0 and any other generation
-// reading as key 0 with value 0. The value is the pawn term, within +-800
-// (eight files of three pawns at -100 each side), inside the field's +-2047.
+// A compact pawn slot is one 64-bit word (8 MiB for 2^20 slots), read and
+// written whole; its key field holds all the key bits above the index, and
+// the pawn term (within +-800) fits the value field:
+//   generation 8 (bits 0-7) | value 12, signed (8-19) | key >> shift (20-63)
+// Generations run from 1 to 255; a word of another reads as key 0, value 0.
 constexpr int32_t PAWN_VALUE_MIN = -2048;
 constexpr int32_t PAWN_VALUE_MAX = 2047;
 
@@ -201,68 +168,6 @@ int pawn_table_get(const PawnTable *pawn_table, uint64_t key, int *value);
 // Writes key and value (within PAWN_VALUE_MIN..MAX) into the slot, always.
 void pawn_table_set(PawnTable *pawn_table, uint64_t key, int value);
 
-// The one-slot tables a search falls back to when the memory for full-size
-// ones is not there: the search stays correct, only without memory of
-// earlier nodes.
-struct TableSpare {
-    Entry entry;
-    uint8_t tag;
-    PawnEntry pawn;
-};
-
-// The default, smallest and largest size of the transposition table, MiB
-// (slots and tags; the pawn caches are not counted).
-constexpr int64_t TABLE_HASH_DEFAULT_MB = 16;
-constexpr int64_t TABLE_HASH_MIN_MB = 1;
-constexpr int64_t TABLE_HASH_MAX_MB = 32768;
-
 // Returns the bytes of a table of 2^bits slots: lines and tags from 2^20
 // slots on, Entry slots and tags below.
 uint64_t table_bytes_of(int bits);
-
-// Returns log2 of the slot count table_cache_resize gives for `mib` MiB
-// (clamped to TABLE_HASH_MIN_MB..MAX) when `available` bytes of memory are
-// free: the largest power of two whose bytes fit in `mib` MiB and in half of
-// `available`, and no fewer than the 1 MiB table's.
-int table_hash_bits(int64_t mib, uint64_t available);
-
-// Gives the process's transposition table the slot count table_hash_bits
-// picks for `mib` and the memory free now, or fewer when the system refuses
-// that many, for the searches from the next one on (between searches only;
-// the pawn cache keeps its 2^20 slots). Returns `mib` clamped when the table
-// has the size asked for, else the smaller table's bytes rounded up to MiB
-// (0: not even the 1 MiB table, and searches then run without one).
-int64_t table_cache_resize(int64_t mib);
-
-// Empties the process's tables now, as a search finds them (a no-op while a
-// search holds them: they are emptied when it hands them back).
-void table_cache_clear();
-
-// Sets up the process's pair of tables now, when no search has yet
-// (allocated and backed by memory), so that the next search starts without
-// that cost; returns 1 when the pair is there (0: no memory, and a search
-// then tries again). Called on "isready" and before bench, bk and epd runs.
-int table_cache_prepare();
-
-// Fills `table` and `pawn_table` for one search: the process's pair when no
-// other search holds it (its transposition table of the size
-// table_cache_resize last gave, 2^20 slots until then: the bench, bk and epd
-// modes never resize), found as if zero-filled; else the calling thread's
-// kept pair (table_thread_reserve; found so too), else tables of their own,
-// else the one-slot tables in `spare`; all but the process's have 2^20 slots.
-// Returns 1 when both have a full size.
-int table_cache_open(Table *table, PawnTable *pawn_table, TableSpare *spare);
-
-// Hands back what table_cache_open gave (the process's pair is emptied for
-// the next search, other tables are released); both tables are left null.
-void table_cache_close(Table *table, PawnTable *pawn_table, const TableSpare *spare);
-
-// Gives the calling thread a pair of its own, 2^20 slots each, which its searches
-// take when the process's pair is held by another thread's search, each
-// finding it as if zero-filled; returns 1 when the thread has one (0: no
-// memory). For a thread that runs one search after another beside others.
-int table_thread_reserve();
-
-// Releases the calling thread's kept pair, if any; no search of the thread
-// may hold it.
-void table_thread_release();

@@ -14,6 +14,7 @@
 #include "perft.h"
 #include "search.h"
 #include "session.h"
+#include "table_cache.h"
 #include "timeman.h"
 #include "util.h"
 

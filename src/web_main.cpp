@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly build's entry point. The host (the page's Web Worker, or
-// node) hands UCI lines in through web_post_line; the command loop, on the
-// pthread that emscripten starts for main, reads them from a blocking queue
-// through its line source. Output is the engine's usual printf: emscripten
-// routes it to the host's print function line by line.
-//
-// With arguments (node's command line) the program is the native one's
-// command line instead: `bench`, `perft "<FEN>" <depth>`, ...
+// node) hands UCI lines in through web_post_line to a blocking queue, which
+// the command loop on main's pthread reads; with arguments the program runs
+// the native command line instead.
 
 #include <emscripten/emscripten.h>
 

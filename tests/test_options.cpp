@@ -10,7 +10,7 @@
 
 #include "options.h"
 #include "search.h"
-#include "table.h"
+#include "table_cache.h"
 #include "test_support.h"
 #include "uci.h"
 #include "uci_lines.h"

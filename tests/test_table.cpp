@@ -14,6 +14,7 @@
 
 #include "search.h"
 #include "table.h"
+#include "table_cache.h"
 #include "test_support.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "move.h"
 #include "options.h"
 #include "search.h"
+#include "table_cache.h"
 #include "test_support.h"
 #include "uci.h"
 #include "uci_lines.h"

@@ -11,7 +11,7 @@
 
 #include "board.h"
 #include "search.h"
-#include "table.h"
+#include "table_cache.h"
 #include "test_support.h"
 #include "uci.h"
 
