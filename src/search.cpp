@@ -1126,14 +1126,18 @@ int search_max_threads() {
     return threads_max() + 1;
 }
 
+constexpr int HELPER_PAWN_BITS = 16;
+
 int search_threads_prepare(int threads) {
     std::vector<Search *> &records = helper_records();
     const size_t want = static_cast<size_t>(std::clamp(threads, 1, search_max_threads()) - 1);
     // A record and its pawn cache for each new helper first: a helper
-    // without one cannot search.
+    // without one cannot search. A helper's cache is small (1 MiB): pawn
+    // structures repeat, and every full-size one would crowd the shared
+    // table out of the processor's cache.
     while (records.size() < want) {
         Search *helper = new Search{};
-        if (!pawn_table_alloc(&helper->pawn_table, TABLE_BITS)) {
+        if (!pawn_table_alloc(&helper->pawn_table, HELPER_PAWN_BITS)) {
             delete helper;
             break;
         }

@@ -84,9 +84,11 @@ struct Search {
     // once and cuts its pauses short.
     const std::atomic<int> *stop = &SEARCH_NEVER_STOPPED;
     // Raised by the search's own limits (its timer, its node count): ends the
-    // search, but not the pauses, which run to the caller's limit.
-    std::atomic<int> halt;
-    Move move;
+    // search, but not the pauses, which run to the caller's limit. A line of
+    // its own: the helpers read it every node, and the counts beside it change
+    // every node (sharing their line would cost every helper a miss a node).
+    alignas(64) std::atomic<int> halt;
+    alignas(64) Move move;
     uint64_t nodes; // 64-bit: a long analysis passes 2^31 moves
     // Once `nodes` reaches this count (0: never) the search looks beyond
     // itself: its node limit, a pending ponderhit, the count a helper thread
