@@ -118,12 +118,12 @@ TEST(BookTable, HeaderCountsMatchTheRows) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
 }
 
-// The committed table is exactly what tools/make-book makes, by default, from
+// The committed table is exactly what tools/gen/make-book makes, by default, from
 // the project's collection of games (data/games); a missing or changed
 // collection fails here.
 TEST(BookTable, RegeneratesFromTheGames) {
     std::string output = testing::TempDir() + "book_table_regenerated.cpp";
-    std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' '" +
+    std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' '" +
                           TARVOLIN_BOOK_TOOL + "' '" + output + "'";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;

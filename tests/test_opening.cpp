@@ -317,7 +317,7 @@ TEST(BookTree, ThirtyTwoTextsPerPosition) {
     EXPECT_EQ(tree.child_count(tree.child(tree.root(), 5)), 2);
 }
 
-// tools/make-book on hand-made builder rows: /bin/cat stands in for the
+// tools/gen/make-book on hand-made builder rows: /bin/cat stands in for the
 // builder, so the "games" file is the row text itself.
 TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
     constexpr uint64_t A = 0xf000000000000001ULL; // above 2^63: sorts last
@@ -340,8 +340,8 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
     std::string output = temp_path("book_table.cpp");
     int status = -1;
     std::string messages =
-        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + input +
-                      "' '" + output + "' 2>&1",
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" +
+                      input + "' '" + output + "' 2>&1",
                   &status);
     ASSERT_EQ(status, 0) << messages;
 
@@ -367,7 +367,7 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
 
     // Output that is not a row is an error, not a silently smaller book.
     std::string bad = write_file("bad_rows.txt", rows + "Usage: main <input pgn file>\n");
-    run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + bad +
+    run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" + bad +
                   "' '" + output + "' 2>/dev/null",
               &status);
     EXPECT_NE(status, 0);
@@ -383,7 +383,7 @@ std::vector<std::string> directory_names(const std::string &directory) {
     return names;
 }
 
-// tools/make-book when it cannot make a table: status 1, one line on
+// tools/gen/make-book when it cannot make a table: status 1, one line on
 // standard error naming the trouble (never a Python traceback), and no table
 // written: none where there was none, an older one left whole, no stray file.
 TEST(MakeBook, BadInputIsOneLineAndNoTable) {
@@ -428,7 +428,7 @@ TEST(MakeBook, BadInputIsOneLineAndNoTable) {
         if (c.older_table) put("book_table.cpp", older);
         std::vector<std::string> before = directory_names(dir);
         ProcessRun run =
-            process_run(TARVOLIN_SOURCE_DIR "/tools/make-book", {c.tool, c.games, output});
+            process_run(TARVOLIN_SOURCE_DIR "/tools/gen/make-book", {c.tool, c.games, output});
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
@@ -440,14 +440,14 @@ TEST(MakeBook, BadInputIsOneLineAndNoTable) {
     std::filesystem::remove_all(dir, error);
 }
 
-// tools/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
+// tools/gen/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
 // in the engine's form, the set-up game is dropped, and every line replays.
 TEST(PgnToLines, FixtureGivesReplayableLines) {
     if (std::system("command -v pgn-extract >/dev/null || test -x /usr/games/pgn-extract") != 0)
         GTEST_SKIP() << "pgn-extract not installed";
     int status = -1;
     std::string lines =
-        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/pgn-to-lines' '" +
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/pgn-to-lines' '" +
                       TARVOLIN_SOURCE_DIR + "/tests/fixtures/book_games.pgn'",
                   &status);
     ASSERT_EQ(status, 0);
