@@ -37,7 +37,7 @@ def find_fastchess(prog, given):
 
 def find_openings(prog, given):
     """The openings PGN: the one given, or build/openings.pgn, written by
-    tools/make-openings from the project's games when it is not there yet."""
+    tools/gen/make-openings from the project's games when it is not there yet."""
     if given:
         if not os.path.isfile(given):
             fail_setup(prog, "no openings file " + given)
@@ -45,8 +45,9 @@ def find_openings(prog, given):
     path = os.path.join(ROOT, "build", "openings.pgn")
     if not os.path.isfile(path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        if subprocess.run([os.path.join(ROOT, "tools", "make-openings"), path]).returncode != 0:
-            fail_setup(prog, "tools/make-openings failed")
+        make_openings = os.path.join(ROOT, "tools", "gen", "make-openings")
+        if subprocess.run([make_openings, path]).returncode != 0:
+            fail_setup(prog, "tools/gen/make-openings failed")
     return path
 
 
@@ -308,7 +309,8 @@ def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1"):
     p.add_argument("--concurrency", type=int, default=None,
                    help="games at once (default: as many as the cores hold without sharing one)")
     p.add_argument("--openings", default=None,
-                   help="openings PGN (default build/openings.pgn, made by tools/make-openings)")
+                   help="openings PGN (default build/openings.pgn, made by "
+                   "tools/gen/make-openings)")
     p.add_argument("--seed", type=int, default=None,
                    help="seed of the openings' order (default: a random one, printed)")
     p.add_argument("--option", action="append", default=[], metavar="NAME=VALUE",

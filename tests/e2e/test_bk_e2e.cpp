@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tactical suites end to end: the generator of the built-in table
-// (tools/gen_tests.cpp) on the project's suites and on changed copies, and
+// (tools/gen/gen-tests.cpp) on the project's suites and on changed copies, and
 // the "bk" and "test" commands of the engine process.
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The programs that make the opening book, run as processes: the builder
-// (tarvolin-book) on game files, tools/make-book on its rows and on the
-// project's games, and tools/pgn-to-lines on the fixture.
+// (tarvolin-book) on game files, tools/gen/make-book on its rows and on the
+// project's games, and tools/gen/pgn-to-lines on the fixture.
 
 #include <gtest/gtest.h>
 
@@ -233,12 +233,12 @@ TEST(BookBuilder, ShippedCollectionRowsDigest) {
     std::remove(rows.c_str());
 }
 
-// The committed table is exactly what tools/make-book makes, by default, from
+// The committed table is exactly what tools/gen/make-book makes, by default, from
 // the project's collection of games (data/games); a missing or changed
 // collection fails here.
 TEST(BookTable, RegeneratesFromTheGames) {
     std::string output = testing::TempDir() + "book_table_regenerated.cpp";
-    std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' '" +
+    std::string command = std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' '" +
                           TARVOLIN_BOOK_TOOL + "' '" + output + "'";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
@@ -248,7 +248,7 @@ TEST(BookTable, RegeneratesFromTheGames) {
     EXPECT_TRUE(fresh == committed) << "src/book_table.cpp differs from make-book's output";
 }
 
-// tools/make-book on hand-made builder rows: /bin/cat stands in for the
+// tools/gen/make-book on hand-made builder rows: /bin/cat stands in for the
 // builder, so the "games" file is the row text itself.
 TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
     constexpr uint64_t A = 0xf000000000000001ULL; // above 2^63: sorts last
@@ -271,7 +271,7 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
     std::string output = temp_path("book_table.cpp");
     int status = -1;
     std::string messages =
-        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + input +
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" + input +
                       "' '" + output + "' 2>&1",
                   &status);
     ASSERT_EQ(status, 0) << messages;
@@ -298,7 +298,7 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
 
     // Output that is not a row is an error, not a silently smaller book.
     std::string bad = write_file("bad_rows.txt", rows + "Usage: main <input pgn file>\n");
-    run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/make-book' /bin/cat '" + bad +
+    run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" + bad +
                   "' '" + output + "' 2>/dev/null",
               &status);
     EXPECT_NE(status, 0);
@@ -314,7 +314,7 @@ std::vector<std::string> directory_names(const std::string &directory) {
     return names;
 }
 
-// tools/make-book when it cannot make a table: status 1, one line on
+// tools/gen/make-book when it cannot make a table: status 1, one line on
 // standard error naming the trouble (never a Python traceback), and no table
 // written: none where there was none, an older one left whole, no stray file.
 TEST(MakeBook, BadInputIsOneLineAndNoTable) {
@@ -359,7 +359,7 @@ TEST(MakeBook, BadInputIsOneLineAndNoTable) {
         if (c.older_table) put("book_table.cpp", older);
         std::vector<std::string> before = directory_names(dir);
         ProcessRun run =
-            process_run(TARVOLIN_SOURCE_DIR "/tools/make-book", {c.tool, c.games, output});
+            process_run(TARVOLIN_SOURCE_DIR "/tools/gen/make-book", {c.tool, c.games, output});
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
@@ -371,14 +371,14 @@ TEST(MakeBook, BadInputIsOneLineAndNoTable) {
     std::filesystem::remove_all(dir, error);
 }
 
-// tools/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
+// tools/gen/pgn-to-lines on the hand-written fixture: sloppy input SAN comes out
 // in the engine's form, the set-up game is dropped, and every line replays.
 TEST(PgnToLines, FixtureGivesReplayableLines) {
     if (std::system("command -v pgn-extract >/dev/null || test -x /usr/games/pgn-extract") != 0)
         GTEST_SKIP() << "pgn-extract not installed";
     int status = -1;
     std::string lines =
-        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/pgn-to-lines' '" +
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/pgn-to-lines' '" +
                       TARVOLIN_SOURCE_DIR + "/tests/fixtures/book_games.pgn'",
                   &status);
     ASSERT_EQ(status, 0);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The fixed book rows of the seven telling positions, in table order, for the
-// tests of the book table and of tools/make-book.
+// tests of the book table and of tools/gen/make-book.
 
 #include "book.h"
 

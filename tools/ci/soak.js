@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Self-play soak through a real UCI client (node-uci) and an independent
-// rules library (chess.js); run by tools/soak, which installs both.
+// rules library (chess.js); run by tools/ci/soak, which installs both.
 //
 // Every game starts two engine processes, white and black. Each ply: the
 // mover gets "position startpos moves ..." and "go movetime T"; its
