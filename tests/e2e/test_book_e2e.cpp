@@ -271,8 +271,8 @@ TEST(MakeBook, MergesThinsSortsAndFixesTellingRows) {
     std::string output = temp_path("book_table.cpp");
     int status = -1;
     std::string messages =
-        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" + input +
-                      "' '" + output + "' 2>&1",
+        run_shell(std::string("'") + TARVOLIN_SOURCE_DIR + "/tools/gen/make-book' /bin/cat '" +
+                      input + "' '" + output + "' 2>&1",
                   &status);
     ASSERT_EQ(status, 0) << messages;
 
