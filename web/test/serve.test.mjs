@@ -1,11 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from 'node:fs';
 import { request } from 'node:http';
+import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { serve } from '../serve.mjs';
+
+const SERVE = fileURLToPath(new URL('../serve.mjs', import.meta.url));
 
 let dir;
 let server;
@@ -16,7 +29,14 @@ before(async () => {
   mkdirSync(join(dir, 'site', 'engine'), { recursive: true });
   writeFileSync(join(dir, 'site', 'index.html'), '<p>page</p>');
   writeFileSync(join(dir, 'site', 'engine', 'tarvolin.wasm'), Buffer.from([0, 97, 115, 109]));
+  // Larger than what the sockets' buffers take in, so that a download cut
+  // short leaves the file part read.
+  writeFileSync(join(dir, 'site', 'engine', 'big.wasm'), Buffer.alloc(8 << 20, 7));
   writeFileSync(join(dir, 'secret.txt'), 'outside');
+  // Links: one to a file inside the folder (served), two that lead out.
+  symlinkSync('index.html', join(dir, 'site', 'alias.html'));
+  symlinkSync(dir, join(dir, 'site', 'link-out'));
+  symlinkSync(join(dir, 'secret.txt'), join(dir, 'site', 'secret.txt'));
   server = await serve(join(dir, 'site'), 0);
   port = server.address().port;
 });
@@ -57,11 +77,17 @@ test('every answer is cross-origin isolated, the page and the engine with their 
 });
 
 test('nothing outside the folder is served, however the path is spelt', async () => {
-  for (const path of ['/../secret.txt', '/%2e%2e/secret.txt', '/engine/..%2f..%2fsecret.txt', '/%00', '/%zz']) {
+  const paths = ['/../secret.txt', '/%2e%2e/secret.txt', '/engine/..%2f..%2fsecret.txt', '/%00', '/%zz'];
+  // Through links inside the folder whose targets lie outside it.
+  paths.push('/link-out/secret.txt', '/secret.txt');
+  for (const path of paths) {
     const res = await get(path);
     assert.equal(res.status, 404, path);
     assert.notEqual(res.body, 'outside', path);
   }
+  const alias = await get('/alias.html');
+  assert.equal(alias.status, 200);
+  assert.equal(alias.body, '<p>page</p>');
 });
 
 test('HEAD gives the headers without a body; other methods are refused', async () => {
@@ -72,4 +98,102 @@ test('HEAD gives the headers without a body; other methods are refused', async (
   const post = await get('/', 'POST');
   assert.equal(post.status, 405);
   assert.equal(post.headers['cross-origin-embedder-policy'], 'require-corp');
+});
+
+// What a raw connection gets back for `text`, as written.
+function raw(text) {
+  return new Promise((done, fail) => {
+    const socket = connect(port, '127.0.0.1', () => socket.end(text));
+    let answer = '';
+    socket.setEncoding('latin1');
+    socket.on('data', (d) => (answer += d));
+    socket.on('end', () => done(answer));
+    socket.on('error', fail);
+  });
+}
+
+test('the answers node writes itself, to requests it cannot take, carry the isolation headers', async () => {
+  const cases = [
+    ['not http at all\r\n\r\n', 400],
+    [`GET / HTTP/1.1\r\nHost: x\r\nX-Big: ${'a'.repeat(20000)}\r\n\r\n`, 431],
+    ['GET / HTTP/1.1\r\nHost: x\r\nExpect: tea\r\nConnection: close\r\n\r\n', 417],
+  ];
+  for (const [text, status] of cases) {
+    const answer = await raw(text);
+    assert.match(answer, new RegExp(`^HTTP/1\\.1 ${status} `), text.slice(0, 20));
+    assert.match(answer, /\r\ncross-origin-opener-policy: same-origin\r\n/i, `${status}`);
+    assert.match(answer, /\r\ncross-origin-embedder-policy: require-corp\r\n/i, `${status}`);
+  }
+});
+
+const open_descriptors = () => readdirSync('/proc/self/fd').length;
+
+test('aborted downloads leave no file open', async () => {
+  const before = open_descriptors();
+  const aborted = [];
+  for (let i = 0; i < 40; i++) {
+    aborted.push(
+      new Promise((done) => {
+        const req = request({ host: '127.0.0.1', port, path: '/engine/big.wasm' }, (res) => {
+          res.once('data', () => req.destroy());
+        });
+        req.on('error', () => {});
+        req.on('close', done);
+        req.end();
+      }),
+    );
+  }
+  await Promise.all(aborted);
+  // The server sees each close a moment after the client.
+  let open = open_descriptors();
+  for (let wait = 0; wait < 40 && open > before + 2; wait++) {
+    await new Promise((done) => setTimeout(done, 50));
+    open = open_descriptors();
+  }
+  assert.ok(open <= before + 2, `${open - before} descriptors more than before the downloads`);
+  assert.equal((await get('/')).status, 200);
+});
+
+// The server as its own process, with what it prints; as root it runs as
+// nobody, so that a file's permissions bind it.
+function serve_process(folder) {
+  const command = [process.execPath, SERVE, folder, '--port', '0'];
+  const asRoot = process.getuid?.() === 0;
+  const args = asRoot ? ['--reuid=65534', '--regid=65534', '--clear-groups', ...command] : command.slice(1);
+  const child = spawn(asRoot ? 'setpriv' : command[0], args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let printed = '';
+  child.stderr.on('data', (d) => (printed += d));
+  const address = new Promise((done, fail) => {
+    child.stdout.on('data', (d) => {
+      printed += d;
+      const found = printed.match(/http:\/\/127\.0\.0\.1:(\d+)\//);
+      if (found) done(Number(found[1]));
+    });
+    child.on('exit', (code) => fail(new Error(`serve exited with ${code}: ${printed}`)));
+  });
+  return { child, address };
+}
+
+test('a file the server cannot read is a 500 answer, and it goes on serving', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'tarvolin-serve-unreadable-'));
+  chmodSync(folder, 0o755);
+  writeFileSync(join(folder, 'index.html'), '<p>page</p>');
+  writeFileSync(join(folder, 'locked.js'), 'secret', { mode: 0o644 });
+  chmodSync(join(folder, 'locked.js'), 0o000);
+  const server = serve_process(folder);
+  try {
+    const serverPort = await server.address;
+    const fetchStatus = async (path) => (await fetch(`http://127.0.0.1:${serverPort}${path}`)).status;
+    for (const [path, status] of [
+      ['/locked.js', 500],
+      ['/locked.js', 500],
+      ['/', 200],
+    ]) {
+      assert.equal(await fetchStatus(path), status, path);
+    }
+    assert.equal(server.child.exitCode, null, 'the server is still running');
+  } finally {
+    server.child.kill();
+    rmSync(folder, { recursive: true, force: true });
+  }
 });
