@@ -11,32 +11,41 @@
 target_compile_options(tarvolin_options INTERFACE -pthread)
 target_link_options(tarvolin_options INTERFACE -pthread)
 
-# Memory is one array fixed at start-up (growing shared memory slows every
-# access from JavaScript): the two hash tables of the process (about 20 MiB
-# with their tags, each rounded to 2 MiB pages), perft's table of subtree
-# counts, the thread stacks and the heap's own needs fit with room to spare.
-set(TARVOLIN_WEB_MEMORY_MB 128 CACHE STRING "Memory of the WebAssembly engine, MiB")
-# The largest Hash the web engine offers: half its memory, so that the pawn
-# caches, perft's table, the stacks and the heap keep the other half.
-math(EXPR TARVOLIN_WEB_HASH_MAX_MB "${TARVOLIN_WEB_MEMORY_MB} / 2")
+# Memory starts small and grows as the hash tables and the threads ask, up
+# to a maximum that the browser reserves (shared memory never moves): the
+# JavaScript side pays a check of its view on each access, the engine's own
+# code nothing.
+set(TARVOLIN_WEB_MEMORY_MB 64 CACHE STRING "Memory the WebAssembly engine starts with, MiB")
+set(TARVOLIN_WEB_MAX_MEMORY_MB 1024 CACHE STRING "Most memory the WebAssembly engine can grow to, MiB")
+# The largest Hash the web engine offers: half its most memory, so that the
+# pawn caches, perft's table, the stacks, the input and the heap keep the
+# other half.
+math(EXPR TARVOLIN_WEB_HASH_MAX_MB "${TARVOLIN_WEB_MAX_MEMORY_MB} / 2")
 
 add_executable(tarvolin src/web_main.cpp)
 target_link_libraries(tarvolin PRIVATE tarvolin_lib)
-target_compile_definitions(tarvolin PRIVATE TARVOLIN_WEB_HASH_MAX_MB=${TARVOLIN_WEB_HASH_MAX_MB})
+target_compile_definitions(tarvolin PRIVATE TARVOLIN_WEB_HASH_MAX_MB=${TARVOLIN_WEB_HASH_MAX_MB}
+  TARVOLIN_WEB_MAX_MEMORY_MB=${TARVOLIN_WEB_MAX_MEMORY_MB})
 target_link_options(tarvolin PRIVATE
   $<$<CONFIG:Release>:-O3>
   # The command loop runs on a pthread, so that the module's own thread stays
   # free to pass messages in and to print: pthreads' output goes through it.
   -sPROXY_TO_PTHREAD=1
   # The threads made up front, since the browser starts a worker only between
-  # tasks: main's, the input reader's, a search's timer and one spare.
+  # tasks: main's, the input reader's, a search's timer and one helper. More
+  # helpers' workers are made when Threads asks for them (the module's own
+  # thread is free to make them), without a warning each.
   -sPTHREAD_POOL_SIZE=4
+  -sPTHREAD_POOL_SIZE_STRICT=0
   -sINITIAL_MEMORY=${TARVOLIN_WEB_MEMORY_MB}MB
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=${TARVOLIN_WEB_MAX_MEMORY_MB}MB
+  # Said once here: the growth check costs the JavaScript side only.
+  -Wno-pthreads-mem-growth
   # Under node the process ends when main returns (after bench, perft, quit).
   -sEXIT_RUNTIME=1
   -sENVIRONMENT=web,worker,node
-  -sEXPORTED_FUNCTIONS=_main,_web_post_line,_web_input_end
-  -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_web_post_line,_web_drop_line,_web_line_limit,_web_input_end
   --pre-js ${PROJECT_SOURCE_DIR}/src/web_host.js)
 set_property(TARGET tarvolin APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/web_host.js)
 

@@ -87,14 +87,24 @@ void *helper_main(void *arg) {
         if (--p.running == 0) p.done.notify_all();
     }
 }
+
+#ifdef __EMSCRIPTEN__
+// Set by the host from its count of cores (src/web_main.cpp).
+int web_helpers_max = 0;
+#endif
 } // namespace
+
+void threads_set_max(int helpers) {
+#ifdef __EMSCRIPTEN__
+    web_helpers_max = std::clamp(helpers, 0, 255);
+#else
+    (void)helpers;
+#endif
+}
 
 int threads_max() {
 #ifdef __EMSCRIPTEN__
-    // The page's workers are made up front (-sPTHREAD_POOL_SIZE in
-    // cmake/web.cmake); the command loop, the input reader and the timer
-    // hold three of the four, which leaves one helper.
-    return 1;
+    return web_helpers_max;
 #elif defined(TARVOLIN_FUZZING)
     return 1; // fuzz builds only: a fuzzed "setoption name Threads" must not start hundreds
 #else

@@ -11,6 +11,10 @@ using ThreadsWork = void (*)(int helper, void *context);
 // Returns the most helper threads the platform lets the pool keep.
 int threads_max();
 
+// Sets what threads_max() returns on a host that counts its own cores (the
+// WebAssembly build; elsewhere it changes nothing).
+void threads_set_max(int helpers);
+
 // Makes the pool hold `helpers` threads (clamped to 0..threads_max()),
 // starting or ending threads; returns how many it holds, fewer than asked
 // when a thread could not be started. No job may be running.

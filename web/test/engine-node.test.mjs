@@ -7,6 +7,7 @@
 // $TARVOLIN_WEB_BUILD (default build-web) tarvolin.js and tarvolin.wasm.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { availableParallelism } from 'node:os';
 import { resolve } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -130,4 +131,67 @@ test('the end of input ends the engine after its pending lines', async () => {
   session.child.stdin.end();
   assert.equal(await session.exit, 0);
   assert.ok(session.lines.some((l) => /^bestmove [a-h][1-8][a-h][1-8]/.test(l)), session.lines.join('\n'));
+});
+
+// Writes `bytes` bytes of `x` and a line end to the engine, a chunk at a
+// time as its input takes them.
+async function write_long_line(session, bytes) {
+  const chunk = Buffer.alloc(1 << 20, 'x');
+  for (let left = bytes; left > 0; left -= chunk.length) {
+    const part = left >= chunk.length ? chunk : chunk.subarray(0, left);
+    if (!session.child.stdin.write(part)) await new Promise((done) => session.child.stdin.once('drain', done));
+  }
+  session.child.stdin.write('\n');
+}
+
+test('long lines go through the heap; one too long is said once and dropped, and the engine goes on', async () => {
+  const limit = 256 << 20; // a quarter of the engine's most memory
+  const cases = [
+    [8 << 20, null], // once copied onto the stack, which it overran
+    [limit + 1, `info string line of ${limit + 1} bytes dropped: the longest taken is ${limit} bytes`],
+  ];
+  for (const [bytes, said] of cases) {
+    const session = web_uci();
+    session.send('uci');
+    await session.until(/^uciok$/);
+    const before = session.lines.length;
+    await write_long_line(session, bytes);
+    session.send('isready');
+    await session.until(/^readyok$/, 60000);
+    session.send('position startpos moves e2e4');
+    session.send('go depth 2');
+    await session.until(/^bestmove /);
+    session.send('quit');
+    assert.equal(await session.exit, 0, `${bytes}`);
+    const strings = session.lines.slice(before).filter((l) => l.startsWith('info string line'));
+    assert.deepEqual(strings, said ? [said] : [], `${bytes}`);
+  }
+});
+
+test('the option lines offer Threads up to the host cores and Hash up to half the most memory', async () => {
+  const session = web_uci();
+  session.send('uci');
+  await session.until(/^uciok$/);
+  session.send('quit');
+  await session.exit;
+  assert.ok(session.lines.includes(`option name Threads type spin default 1 min 1 max ${availableParallelism()}`));
+  assert.ok(session.lines.includes('option name Hash type spin default 16 min 1 max 512'));
+});
+
+test('Threads and Hash past the first memory and workers: the pool and the memory grow', async () => {
+  const session = web_uci();
+  session.send('setoption name Hash value 300');
+  session.send('setoption name Threads value 4');
+  session.send('isready');
+  await session.until(/^readyok$/);
+  session.send('position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1');
+  session.send('go depth 8');
+  await session.until(/^bestmove /, 60000);
+  session.send('quit');
+  assert.equal(await session.exit, 0);
+  assert.deepEqual(
+    session.lines.filter((l) => l.startsWith('info string')),
+    [],
+    'every thread and the whole table were had',
+  );
 });
