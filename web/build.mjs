@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the page: bundles src/main.js (the board, the rules library, the
-// page's code and their CSS) with esbuild, and copies index.html and the
-// WebAssembly engine, which stays out of the bundle (its loader is the Web
+// page's code and their CSS) with esbuild, and copies index.html, the
+// isolation script (src/isolation.js) and the WebAssembly engine, which stays out of the bundle (its loader is the Web
 // Worker's script and finds its .wasm and pthread script beside it).
 //
 //   node web/build.mjs [--engine DIR] [--out DIR]
@@ -43,5 +43,8 @@ await build({
   logLevel: 'warning',
 });
 copyFileSync(join(here, 'index.html'), join(out, 'index.html'));
+// Both the page's first script and its service worker, so not bundled: the
+// worker must be a file of its own at the page's top.
+copyFileSync(join(here, 'src', 'isolation.js'), join(out, 'isolation.js'));
 for (const file of ENGINE_FILES) copyFileSync(join(engineDir, file), join(out, 'engine', file));
 console.log(`page built in ${out}`);

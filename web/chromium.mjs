@@ -23,14 +23,12 @@ export function find_chromium() {
   return null;
 }
 
-// Starts the server on a free port and the browser; returns { browser,
-// server, url, close }.
-export async function open_page_host(pageDir = join(ROOT, 'build-web', 'page')) {
+// Starts headless chromium on a profile of its own; returns { browser,
+// close }, which also removes the profile.
+export async function open_browser() {
   const executablePath = find_chromium();
   if (!executablePath)
     throw new Error('no chromium found: apt-get install chromium, or set CHROMIUM');
-  const server = await serve(pageDir, 0);
-  const { port } = server.address();
   const profile = mkdtempSync(join(tmpdir(), 'tarvolin-chromium-'));
   const args = [
     '--headless',
@@ -47,12 +45,26 @@ export async function open_page_host(pageDir = join(ROOT, 'build-web', 'page')) 
   const browser = await puppeteer.launch({ executablePath, args, headless: true });
   return {
     browser,
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Starts the server on a free port and the browser; returns { browser,
+// server, url, close }.
+export async function open_page_host(pageDir = join(ROOT, 'build-web', 'page')) {
+  const server = await serve(pageDir, 0);
+  const { port } = server.address();
+  const { browser, close } = await open_browser();
+  return {
+    browser,
     server,
     url: `http://127.0.0.1:${port}/`,
     async close() {
-      await browser.close();
+      await close();
       server.close();
-      rmSync(profile, { recursive: true, force: true });
     },
   };
 }
