@@ -5,6 +5,24 @@
 // waiting owns the next info lines and the next bestmove. A search the page
 // has given up (take back, new game, a restarted analysis) stays in the queue
 // until its bestmove comes, and that bestmove is dropped.
+//
+// The page's API:
+//   engine_create(worker, onState)   the engine behind a worker; states
+//                                    'loading', 'ready', 'thinking', 'error'
+//   engine_go(engine, fen, moves, go, onInfo, onBestmove)   one search
+//   engine_abandon(engine)           give up every search not yet answered
+//   engine_ready(engine)             a promise of the answer to "isready"
+//   engine_send(engine, line)        any UCI line
+//   engine_options(engine)           a promise of the engine's options, by
+//                                    name, as its option lines gave them:
+//                                    { type, default, min, max } (numbers for
+//                                    spin); the web engine's Threads max is
+//                                    the browser's cores, its Hash max half
+//                                    the most memory it can grow to
+//   engine_set_option(engine, name, value)   sends setoption while no search
+//                                    is out; returns 1 when sent, 0 when not
+// The engine's threads need a cross-origin isolated page: src/isolation.js
+// makes a page isolated whose server does not send the headers itself.
 
 // Creates the engine from a worker-like object (postMessage, onmessage,
 // onerror); `onState` hears 'loading', 'ready', 'thinking' and 'error'.
@@ -17,6 +35,9 @@ export function engine_create(worker, onState) {
     listeners: [], // every line, for scripts and tests
     sent: [], // the lines sent, for tests
     dropped: 0,
+    options: {}, // by name, from the engine's option lines
+    optionWaiters: [],
+    uciok: false,
   };
   const setState = (state) => {
     engine.state = state;
@@ -49,6 +70,18 @@ export function engine_send(engine, line) {
 // Handles one line from the engine.
 export function engine_receive(engine, line, setState) {
   for (const listener of engine.listeners) listener(line);
+  if (line.startsWith('option name ')) {
+    const option = option_of(line);
+    if (option) engine.options[option.name] = option.info;
+    return;
+  }
+  if (line === 'uciok') {
+    engine.uciok = true;
+    const waiters = engine.optionWaiters;
+    engine.optionWaiters = [];
+    for (const resolve of waiters) resolve(engine.options);
+    return;
+  }
   if (line === 'readyok') {
     if (engine.state === 'loading') setState('ready');
     const waiters = engine.readyWaiters;
@@ -102,4 +135,32 @@ export function engine_ready(engine) {
     engine.readyWaiters.push(resolve);
     engine_send(engine, 'isready');
   });
+}
+
+// One option line read: { name, info: { type, default, min, max } }, the
+// numbers of a spin as numbers; null for a line without a type.
+export function option_of(line) {
+  const found = line.match(/^option name (.+?) type (\S+)(.*)$/);
+  if (!found) return null;
+  const info = { type: found[2] };
+  const rest = found[3];
+  for (const key of ['default', 'min', 'max']) {
+    const value = rest.match(new RegExp(` ${key} (\\S*)`));
+    if (value) info[key] = found[2] === 'spin' ? Number(value[1]) : value[1];
+  }
+  return { name: found[1], info };
+}
+
+// Resolves with the engine's options once it has said uciok.
+export function engine_options(engine) {
+  if (engine.uciok) return Promise.resolve(engine.options);
+  return new Promise((resolve) => engine.optionWaiters.push(resolve));
+}
+
+// Sends "setoption name `name` value `value`" unless a search is out (the
+// engine takes Threads and Hash between searches only); returns 1 when sent.
+export function engine_set_option(engine, name, value) {
+  if (engine.searches.length) return 0;
+  engine_send(engine, `setoption name ${name} value ${value}`);
+  return 1;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { engine_abandon, engine_create, engine_go } from '../src/engine.js';
+import { engine_abandon, engine_create, engine_go, engine_options, engine_set_option } from '../src/engine.js';
 
 // A worker stand-in: records what the page posts; `reply` plays the engine.
 function fake_worker() {
@@ -58,4 +58,37 @@ test('giving up with no search out sends nothing; a stray bestmove is ignored', 
   worker.reply('bestmove e2e4');
   assert.deepEqual(worker.posted, ['uci', 'setoption name Draw Rules value true', 'isready']);
   assert.equal(engine.dropped, 0);
+});
+
+test('the option lines are read into the options, which come with uciok', async () => {
+  const worker = fake_worker();
+  const engine = engine_create(worker);
+  const options = engine_options(engine);
+  worker.reply(
+    'option name Hash type spin default 16 min 1 max 512',
+    'option name Threads type spin default 1 min 1 max 8',
+    'option name Draw Rules type check default false',
+    'option name Clear Hash type button',
+    'option name broken',
+    'uciok',
+  );
+  assert.deepEqual(await options, {
+    Hash: { type: 'spin', default: 16, min: 1, max: 512 },
+    Threads: { type: 'spin', default: 1, min: 1, max: 8 },
+    'Draw Rules': { type: 'check', default: 'false' },
+    'Clear Hash': { type: 'button' },
+  });
+  assert.equal(await engine_options(engine), engine.options, 'asked after uciok');
+});
+
+test('an option is sent only while no search is out', () => {
+  const { worker, engine } = started();
+  assert.equal(engine_set_option(engine, 'Threads', 4), 1);
+  assert.equal(worker.posted.at(-1), 'setoption name Threads value 4');
+  engine_go(engine, 'FEN', [], 'infinite', null, null);
+  const sent = worker.posted.length;
+  assert.equal(engine_set_option(engine, 'Hash', 64), 0);
+  assert.equal(worker.posted.length, sent);
+  worker.reply('bestmove e2e4');
+  assert.equal(engine_set_option(engine, 'Hash', 64), 1);
 });
