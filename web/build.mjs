@@ -26,7 +26,9 @@ const ENGINE_FILES = ['tarvolin.js', 'tarvolin.worker.js', 'tarvolin.wasm'];
 for (const file of ENGINE_FILES) {
   if (!existsSync(join(engineDir, file))) {
     console.error(`build: ${join(engineDir, file)} is missing; build the engine first:`);
-    console.error('  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release && cmake --build build-web -j4');
+    console.error(
+      '  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release && cmake --build build-web -j4',
+    );
     process.exit(1);
   }
 }

@@ -27,8 +27,7 @@ export function find_chromium() {
 // close }, which also removes the profile.
 export async function open_browser() {
   const executablePath = find_chromium();
-  if (!executablePath)
-    throw new Error('no chromium found: apt-get install chromium, or set CHROMIUM');
+  if (!executablePath) throw new Error('no chromium found: apt-get install chromium, or set CHROMIUM');
   const profile = mkdtempSync(join(tmpdir(), 'tarvolin-chromium-'));
   const args = [
     '--headless',

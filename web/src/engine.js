@@ -71,7 +71,7 @@ export function engine_send(engine, line) {
 export function engine_receive(engine, line, setState) {
   for (const listener of engine.listeners) listener(line);
   if (line.startsWith('option name ')) {
-    const option = option_of(line);
+    const option = parseOption(line);
     if (option) engine.options[option.name] = option.info;
     return;
   }
@@ -139,7 +139,7 @@ export function engine_ready(engine) {
 
 // One option line read: { name, info: { type, default, min, max } }, the
 // numbers of a spin as numbers; null for a line without a type.
-export function option_of(line) {
+function parseOption(line) {
   const found = line.match(/^option name (.+?) type (\S+)(.*)$/);
   if (!found) return null;
   const info = { type: found[2] };

@@ -130,7 +130,10 @@ test('the end of input ends the engine after its pending lines', async () => {
   session.send('go depth 3');
   session.child.stdin.end();
   assert.equal(await session.exit, 0);
-  assert.ok(session.lines.some((l) => /^bestmove [a-h][1-8][a-h][1-8]/.test(l)), session.lines.join('\n'));
+  assert.ok(
+    session.lines.some((l) => /^bestmove [a-h][1-8][a-h][1-8]/.test(l)),
+    session.lines.join('\n'),
+  );
 });
 
 // Writes `bytes` bytes of `x` and a line end to the engine, a chunk at a
@@ -139,7 +142,8 @@ async function write_long_line(session, bytes) {
   const chunk = Buffer.alloc(1 << 20, 'x');
   for (let left = bytes; left > 0; left -= chunk.length) {
     const part = left >= chunk.length ? chunk : chunk.subarray(0, left);
-    if (!session.child.stdin.write(part)) await new Promise((done) => session.child.stdin.once('drain', done));
+    if (!session.child.stdin.write(part))
+      await new Promise((done) => session.child.stdin.once('drain', done));
   }
   session.child.stdin.write('\n');
 }
@@ -174,7 +178,9 @@ test('the option lines offer Threads up to the host cores and Hash up to half th
   await session.until(/^uciok$/);
   session.send('quit');
   await session.exit;
-  assert.ok(session.lines.includes(`option name Threads type spin default 1 min 1 max ${availableParallelism()}`));
+  assert.ok(
+    session.lines.includes(`option name Threads type spin default 1 min 1 max ${availableParallelism()}`),
+  );
   assert.ok(session.lines.includes('option name Hash type spin default 16 min 1 max 512'));
 });
 

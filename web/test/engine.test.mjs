@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { engine_abandon, engine_create, engine_go, engine_options, engine_set_option } from '../src/engine.js';
+import {
+  engine_abandon,
+  engine_create,
+  engine_go,
+  engine_options,
+  engine_set_option,
+} from '../src/engine.js';
 
 // A worker stand-in: records what the page posts; `reply` plays the engine.
 function fake_worker() {
@@ -35,11 +41,25 @@ test('loading until the first readyok, thinking while a search is out, ready aft
 test('a bestmove that comes after the page gave its search up is dropped, and the next search gets its own', () => {
   const { worker, engine } = started();
   const heard = [];
-  engine_go(engine, 'A', [], 'infinite', (l) => heard.push(`old ${l}`), (m) => heard.push(`old ${m}`));
+  engine_go(
+    engine,
+    'A',
+    [],
+    'infinite',
+    (l) => heard.push(`old ${l}`),
+    (m) => heard.push(`old ${m}`),
+  );
   worker.reply('info depth 1 score cp 5 nodes 20 time 0 pv a2a3');
   engine_abandon(engine);
   assert.equal(worker.posted.at(-1), 'stop');
-  engine_go(engine, 'B', [], 'movetime 50', (l) => heard.push(`new ${l}`), (m) => heard.push(`new ${m}`));
+  engine_go(
+    engine,
+    'B',
+    [],
+    'movetime 50',
+    (l) => heard.push(`new ${l}`),
+    (m) => heard.push(`new ${m}`),
+  );
   // The old search's last lines and bestmove come first, as UCI orders them.
   worker.reply('info depth 2 score cp 7 nodes 90 time 1 pv a2a3', 'bestmove a2a3');
   worker.reply('info depth 1 score cp 1 nodes 10 time 0 pv h2h3', 'bestmove h2h3');

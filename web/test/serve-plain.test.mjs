@@ -18,9 +18,13 @@ let page;
 
 // python3's server on a free port of the loopback; resolves with its address.
 function plain_server(dir) {
-  const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', dir, '0'], {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  const child = spawn(
+    'python3',
+    ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', dir, '0'],
+    {
+      stdio: ['ignore', 'pipe', 'ignore'],
+    },
+  );
   return new Promise((done, fail) => {
     let printed = '';
     child.stdout.on('data', (d) => {

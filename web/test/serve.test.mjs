@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import {
-  chmodSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  rmSync,
-  symlinkSync,
-  writeFileSync,
-} from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -88,6 +80,18 @@ test('nothing outside the folder is served, however the path is spelt', async ()
   const alias = await get('/alias.html');
   assert.equal(alias.status, 200);
   assert.equal(alias.body, '<p>page</p>');
+});
+
+test('a folder given through a link is served as the folder it leads to', async () => {
+  symlinkSync(join(dir, 'site'), join(dir, 'site-link'));
+  const linked = await serve(join(dir, 'site-link'), 0);
+  try {
+    const res = await fetch(`http://127.0.0.1:${linked.address().port}/engine/tarvolin.wasm`);
+    assert.equal(res.status, 200);
+    assert.deepEqual([...new Uint8Array(await res.arrayBuffer())], [0, 97, 115, 109]);
+  } finally {
+    linked.close();
+  }
 });
 
 test('HEAD gives the headers without a body; other methods are refused', async () => {
