@@ -79,6 +79,12 @@ test('without the headers the page isolates itself and its engine starts', async
   await load_until_ready(page, url, 30000);
   assert.equal(await page.evaluate(() => self.crossOriginIsolated), true);
   assert.equal(await page.evaluate(() => navigator.serviceWorker.controller !== null), true);
+  // The engine offers as many threads as the browser has cores.
+  const threads = await page.evaluate(() => [
+    self.tarvolin.engine.options.Threads?.max,
+    navigator.hardwareConcurrency,
+  ]);
+  assert.equal(threads[0], threads[1]);
 });
 
 test('the isolated page plays and analyses: a timed search, and stop ends go infinite', async () => {
