@@ -313,9 +313,7 @@ TEST(FaultsEndToEnd, ReadyokIsALineOfItsOwnDuringSelfTests) {
         int ready = 0;
         for (const std::string &l : lines) {
             ready += l == "readyok";
-            if (l != "readyok") {
-                EXPECT_EQ(l.find("readyok"), std::string::npos) << l;
-            }
+            if (l != "readyok") { EXPECT_EQ(l.find("readyok"), std::string::npos) << l; }
         }
         EXPECT_EQ(ready, sent);
     }
