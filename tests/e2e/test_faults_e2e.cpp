@@ -285,6 +285,61 @@ TEST(FaultsEndToEnd, FailedWritesGiveOneLineAndStatusOne) {
     }
 }
 
+TEST(FaultsEndToEnd, FullFileSystemGivesOneLineAndStatusOne) {
+    // A small file system of its own, filled up first (a user namespace
+    // mounts it; skipped where the machine allows none). The buffered modes
+    // find out only as the output is flushed at the end.
+    char dir[] = "/tmp/tarvolin_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string games = std::string(dir) + ".games";
+    {
+        FILE *out = std::fopen(games.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        for (int i = 0; i < 1000; i++) std::fputs("W e4 e5\n", out);
+        std::fclose(out);
+    }
+    const std::string engine = std::string("'") + TARVOLIN_ENGINE + "'";
+    const std::string fixture = "'" TARVOLIN_SOURCE_DIR "/tests/fixtures/suite.epd'";
+    struct Case {
+        std::string command;
+        const char *program;
+    };
+    const Case cases[] = {
+        {engine + " --version", "tarvolin"},
+        {engine + " bench 1", "tarvolin"},
+        {engine + " epd " + fixture + " --depth 2 --json", "tarvolin"},
+        {std::string("'") + TARVOLIN_BOOK_TOOL + "' '" + games + "'", "tarvolin-book"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        // The error line goes outside the full file system; "\\$?" is the
+        // inner shell's status.
+        std::string script = std::string("mount -t tmpfs -o size=64k none '") + dir +
+                             "' || exit 99; head -c 1000000 /dev/zero > '" + dir +
+                             "/fill' 2>/dev/null; " + c.command + " > '" + dir + "/out' 2>'" + dir +
+                             ".err'; echo \\$?; cat '" + dir + ".err'";
+        std::string command = "unshare -r -m sh -c \"" + script + "\" 2>/dev/null";
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+        int raw = pclose(pipe);
+        if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || said.empty()) {
+            rmdir(dir);
+            std::remove(games.c_str());
+            std::remove((std::string(dir) + ".err").c_str());
+            GTEST_SKIP() << "no private file system to fill here";
+        }
+        EXPECT_EQ(said, std::string("1\n") + c.program +
+                            ": cannot write the output: No space left on device\n");
+    }
+    rmdir(dir);
+    std::remove(games.c_str());
+    std::remove((std::string(dir) + ".err").c_str());
+}
+
 TEST(FaultsEndToEnd, ReadyokIsALineOfItsOwnDuringSelfTests) {
     // isready while perft prints its diagrams and verdicts, and while bk's
     // tally (which ends in a carriage return, not a line end) stands: each
