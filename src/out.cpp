@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-// Guarded by the lock of stdout.
+// The output's lock, recursive so that a block of lines (out_lock) can write
+// line by line. A mutex of its own rather than stdout's flockfile: thread
+// checkers see this one.
+std::recursive_mutex mutex;
+// Guarded by `mutex`.
 const char *program = "tarvolin";
 int line_open = 0;     // the last byte written was not a line end
 int ready_waiting = 0; // "readyok" lines held back until the open line ends
@@ -50,13 +55,20 @@ void write_ready_lines() {
 } // namespace
 
 void out_set_program(const char *name) {
-    flockfile(stdout);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     program = name;
-    funlockfile(stdout);
+}
+
+void out_lock() {
+    mutex.lock();
+}
+
+void out_unlock() {
+    mutex.unlock();
 }
 
 void out_write(const char *text, size_t length) {
-    flockfile(stdout);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     // The held-back answers go right after the last line end of the text.
     const char *end = nullptr;
     if (ready_waiting > 0)
@@ -69,7 +81,6 @@ void out_write(const char *text, size_t length) {
     } else {
         raw_write(text, length);
     }
-    funlockfile(stdout);
 }
 
 void out_printf(const char *format, ...) {
@@ -96,18 +107,16 @@ void out_printf(const char *format, ...) {
 }
 
 void out_ready() {
-    flockfile(stdout);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     if (line_open)
         ready_waiting++;
     else
         raw_write("readyok\n", 8);
-    funlockfile(stdout);
 }
 
 void out_end_line() {
-    flockfile(stdout);
+    std::lock_guard<std::recursive_mutex> guard(mutex);
     if (line_open) out_write("\n", 1);
-    funlockfile(stdout);
 }
 
 int out_finish(int status) {

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The programs' standard output. Every write takes the stream's own lock
-// (flockfile), the one the search holds around its info lines, and is
-// checked: a reader that went away (a closed pipe, a hung-up terminal) ends
-// the process quietly with status 0; any other failed write ends it with one
-// line on standard error and status 1. The output also knows whether the
-// line it last wrote is still open (no line end yet), so that an answer from
-// another thread never lands inside a line.
+// The programs' standard output. Every write takes the output's one lock,
+// under which the search writes each info line whole, and is checked: a reader that went away (a
+// closed pipe, a hung-up terminal) ends the process quietly with status 0; any other failed write
+// ends it with one line on standard error and status 1. The output also knows whether the line it
+// last wrote is still open (no line end yet), so that an answer from another thread never lands
+// inside a line.
 
 #include <cstddef>
 
 // Names the program in the error line ("tarvolin: cannot write the output:
 // ..."); the default is "tarvolin". Call before any output.
 void out_set_program(const char *name);
+
+// Takes the output's lock for a block of lines that must come out together
+// (the answer to "uci"); the writes inside take it again. Pair with out_unlock.
+void out_lock();
+
+// Releases the lock out_lock took.
+void out_unlock();
 
 // Writes `length` bytes of `text` to standard output; a failed write ends the
 // process as above. Returns only when everything was written.

@@ -78,12 +78,12 @@ int position_sound = 1;
 void handle_uci() {
     // One block: an "isready" answered from the session's reader thread
     // cannot land inside it.
-    flockfile(stdout);
+    out_lock();
     out_printf("id name Tarvolin\n");
     out_printf("id author Brenvik\n");
     options_print();
     out_printf("uciok\n");
-    funlockfile(stdout);
+    out_unlock();
 }
 
 void handle_isready() {
