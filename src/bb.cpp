@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "out.h"
 #include "util.h"
 
 bb_t BB_KNIGHT[64];
@@ -68,7 +69,7 @@ void build_sliders(bb_t *attacks, int *offsets, const bb_t *masks, const uint64_
                 if (i & (1 << j)) occ |= 1ULL << squares[j];
             int index = offset + static_cast<int>(((occ & masks[sq]) * magics[sq]) >> shifts[sq]);
             bb_t set = slide(sq, 0, occ);
-            if (attacks[index] != 0 && attacks[index] != set) std::printf("%s", error);
+            if (attacks[index] != 0 && attacks[index] != set) out_printf("%s", error);
             attacks[index] = set;
         }
         offset += 1 << (64 - shifts[sq]);
@@ -173,9 +174,13 @@ void bb_init() {
 }
 
 void bb_print(bb_t bb) {
+    // One write: another thread's line never lands inside the diagram.
+    char text[8 * 9 + 1];
+    int n = 0;
     for (int r = 7; r >= 0; r--) {
-        for (int f = 0; f < 8; f++) std::putchar(bb >> (r * 8 + f) & 1 ? 'X' : '.');
-        std::putchar('\n');
+        for (int f = 0; f < 8; f++) text[n++] = bb >> (r * 8 + f) & 1 ? 'X' : '.';
+        text[n++] = '\n';
     }
-    std::putchar('\n');
+    text[n++] = '\n';
+    out_write(text, static_cast<size_t>(n));
 }

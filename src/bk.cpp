@@ -6,6 +6,7 @@
 
 #include "board.h"
 #include "move.h"
+#include "out.h"
 #include "search.h"
 #include "table_cache.h"
 
@@ -43,8 +44,8 @@ void bk_report(int number, int pass, const char *san, const char *best, const ch
                const char *tail) {
     // The bracket shows best as stored, then "am" and the moves to avoid.
     const char *lead = avoid[0] == '\0' ? "" : best[0] == '\0' ? " am" : "am";
-    std::printf("%4d) %s: %8s [%s%s%s]%s\n", number, pass ? "PASS" : "FAIL", san, best, lead, avoid,
-                tail);
+    out_printf("%4d) %s: %8s [%s%s%s]%s\n", number, pass ? "PASS" : "FAIL", san, best, lead, avoid,
+               tail);
 }
 
 int bk_test(int index, const char *fen, const char *best, const char *avoid,
@@ -72,7 +73,7 @@ void bk_tests(const std::atomic<int> *stop) {
         int pass = bk_test(i, TESTS[i].fen, TESTS[i].best, TESTS[i].avoid, stop);
         if (stop->load()) return; // a row cut short has no verdict
         passed += pass;
-        std::printf("%4d of %d tests passed.\r", passed, i + 1);
+        out_printf("%4d of %d tests passed.\r", passed, i + 1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "out.h"
 #include "util.h"
 
 const int MATERIAL[16] = {0, 100, 320, 330, 500, 900, 20000};
@@ -134,11 +135,15 @@ int piece_from_char(char c) {
 } // namespace
 
 void board_print(const Board *board) {
+    // One write: an "isready" answered meanwhile never lands inside the diagram.
+    char text[8 * 9 + 1];
+    int n = 0;
     for (int r = 7; r >= 0; r--) {
-        for (int f = 0; f < 8; f++) std::putchar(piece_char(board->squares[r * 8 + f]));
-        std::putchar('\n');
+        for (int f = 0; f < 8; f++) text[n++] = piece_char(board->squares[r * 8 + f]);
+        text[n++] = '\n';
     }
-    std::putchar('\n');
+    text[n++] = '\n';
+    out_write(text, static_cast<size_t>(n));
 }
 
 int board_load_fen_checked(Board *board, const char *fen) {

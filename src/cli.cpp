@@ -12,6 +12,7 @@
 #include "bench_positions.h"
 #include "board.h"
 #include "move.h"
+#include "out.h"
 #include "perft.h"
 #include "search.h"
 #include "session.h"
@@ -77,29 +78,31 @@ int cli_bench(int argc, char **argv) {
         uint64_t nodes = search_fixed_depth(&b, depth, &move);
         char text[8] = "0000";
         if (move.src != move.dst) move_to_string(&move, text);
-        std::printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
-                    static_cast<unsigned long long>(nodes), fen);
+        out_printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
+                   static_cast<unsigned long long>(nodes), fen);
         total += nodes;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double nps = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
-    std::printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
-                static_cast<unsigned long long>(nps));
+    out_printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
+               static_cast<unsigned long long>(nps));
     return 0;
 }
 
 // The usage of every mode, one line each.
-void cli_usage(FILE *out) {
-    std::fprintf(
-        out,
+void cli_usage(int to_stderr) {
+    const char *format =
         "Usage:\n"
         "  tarvolin                        the UCI engine on standard input and output\n"
         "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
         "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
         "  %s\n"
         "                                  run EPD test suites (1 second a record, a job a core)\n"
-        "  tarvolin --help | --version     this text | the name and version\n",
-        SUITE_USAGE);
+        "  tarvolin --help | --version     this text | the name and version\n";
+    if (to_stderr)
+        std::fprintf(stderr, format, SUITE_USAGE);
+    else
+        out_printf(format, SUITE_USAGE);
 }
 // Runs the mode that argv[1] names (see cli_run).
 int run_mode(int argc, char **argv) {
@@ -109,15 +112,15 @@ int run_mode(int argc, char **argv) {
     if (std::strcmp(mode, "bench") == 0) return cli_bench(argc, argv);
     if (std::strcmp(mode, "epd") == 0) return suite_main(argc, argv);
     if (std::strcmp(mode, "--help") == 0 || std::strcmp(mode, "-h") == 0) {
-        cli_usage(stdout);
+        cli_usage(0);
         return 0;
     }
     if (std::strcmp(mode, "--version") == 0) {
-        std::printf("tarvolin %s\n", TARVOLIN_VERSION);
+        out_printf("tarvolin %s\n", TARVOLIN_VERSION);
         return 0;
     }
     std::fprintf(stderr, "tarvolin: unknown argument %s\n", mode);
-    cli_usage(stderr);
+    cli_usage(1);
     return 2;
 }
 } // namespace

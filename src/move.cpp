@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "out.h"
 #include "util.h"
 
 namespace {
@@ -335,7 +336,7 @@ void notate_move(Board *board, const Move *move, char *text) {
 void print_move(Board *board, const Move *move) {
     char text[16];
     notate_move(board, move, text);
-    std::printf("%s", text);
+    out_printf("%s", text);
 }
 
 int parse_move(Board *board, const char *text, Move *move) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "move.h"
+#include "out.h"
 #include "util.h"
 
 namespace {
@@ -31,21 +32,21 @@ void pack_san(char field[8], const char *san, size_t length) {
     std::memcpy(field, san, length);
 }
 
-int children_total(const OpeningTree *tree, const Node *node) {
-    int total = 0;
+int64_t children_total(const OpeningTree *tree, const Node *node) {
+    int64_t total = 0;
     for (uint32_t i = node->first_child; i != NODE_NONE; i = opening_node(tree, i)->next_sibling)
         total += node_count(opening_node(tree, i));
     return total;
 }
 
-int percent(int part, int whole) {
-    return whole > 0 ? 100 * part / whole : 0;
+int percent(int64_t part, int64_t whole) {
+    return whole > 0 ? static_cast<int>(100 * part / whole) : 0;
 }
 } // namespace
 
 int opening_main(int argc, char **argv) {
     if (argc != 2) {
-        std::printf("Usage: main <input pgn file>\n");
+        out_printf("Usage: main <input pgn file>\n");
         return 2;
     }
     FILE *file = std::fopen(argv[1], "r");
@@ -68,13 +69,20 @@ int opening_main(int argc, char **argv) {
         opening_tree_free(&tree);
         return 1;
     }
+    if (!opening_counts_fit(&tree)) {
+        std::fprintf(stderr,
+                     "tarvolin-book: too many games in %s: a move's count would not fit the "
+                     "book's 32-bit fields\n",
+                     argv[1]);
+        opening_tree_free(&tree);
+        return 1;
+    }
 
     Board board;
     board_reset(&board);
     int rows = node_visit(&tree, 0, &board);
-    const Node *root = opening_node(&tree, 0);
-    int lines = node_count(root);
-    int continued = children_total(&tree, root);
+    const uint64_t lines = tree.lines;
+    const int64_t continued = children_total(&tree, opening_node(&tree, 0));
     // Releasing the tree keeps leak checkers quiet; the rows are all printed by now.
     opening_tree_free(&tree);
     if (rows > 0) return 0;
@@ -83,9 +91,10 @@ int opening_main(int argc, char **argv) {
         std::fprintf(stderr, "tarvolin-book: no book rows from %s: the file is empty\n", argv[1]);
     else if (continued < MIN_GAMES)
         std::fprintf(stderr,
-                     "tarvolin-book: no book rows from %s: %d of its %d lines continue from the "
-                     "start position, fewer than %d\n",
-                     argv[1], continued, lines, MIN_GAMES);
+                     "tarvolin-book: no book rows from %s: %lld of its %llu lines continue from "
+                     "the start position, fewer than %d\n",
+                     argv[1], static_cast<long long>(continued),
+                     static_cast<unsigned long long>(lines), MIN_GAMES);
     else
         std::fprintf(stderr,
                      "tarvolin-book: no book rows from %s: no line's first move is a legal move "
@@ -95,19 +104,21 @@ int opening_main(int argc, char **argv) {
 }
 
 void opening_tree_init(OpeningTree *tree) {
-    *tree = OpeningTree{nullptr, 0, 0, 0};
+    *tree = OpeningTree{nullptr, 0, 0, 0, 0, 0};
     node_alloc(tree, "");
 }
 
 void opening_tree_free(OpeningTree *tree) {
     for (uint32_t b = 0; b < tree->block_count; b++) std::free(tree->blocks[b]);
     std::free(tree->blocks);
-    *tree = OpeningTree{nullptr, 0, 0, 0};
+    *tree = OpeningTree{nullptr, 0, 0, 0, 0, 0};
 }
 
 void handle_line(OpeningTree *tree, char *line) {
     char *text = strip(line);
     int result = text[0] == 'W' ? 1 : text[0] == 'B' ? -1 : 0;
+    // The root is no row: its counters may stop, the line count goes on.
+    tree->lines++;
     node_result(opening_node(tree, 0), result);
     if (std::strlen(text) < 3) return;
 
@@ -119,7 +130,10 @@ void handle_line(OpeningTree *tree, char *line) {
         // position's 32 ends the game's moves here; what was counted stays.
         uint32_t child = node_move(tree, node, token);
         if (child == NODE_NONE) return;
-        node_result(opening_node(tree, child), result);
+        if (!node_result(opening_node(tree, child), result)) {
+            tree->full = 1;
+            return;
+        }
         node = child;
         token = tokenize(nullptr, " ", &cursor);
     }
@@ -171,17 +185,23 @@ uint32_t node_move(OpeningTree *tree, uint32_t node, const char *san) {
     return child;
 }
 
-void node_result(Node *node, int result) {
+int node_result(Node *node, int result) {
+    if (node_count(node) >= INT32_MAX) return 0;
     if (result > 0)
         node->white_wins++;
     else if (result < 0)
         node->black_wins++;
     else
         node->draws++;
+    return 1;
 }
 
-int node_count(const Node *node) {
-    return node->white_wins + node->black_wins + node->draws;
+int64_t node_count(const Node *node) {
+    return int64_t{node->white_wins} + node->black_wins + node->draws;
+}
+
+int opening_counts_fit(const OpeningTree *tree) {
+    return !tree->full && children_total(tree, opening_node(tree, 0)) <= int64_t{UINT32_MAX};
 }
 
 int node_visit(const OpeningTree *tree, uint32_t node, Board *board) {
@@ -192,8 +212,8 @@ int node_visit(const OpeningTree *tree, uint32_t node, Board *board) {
         const Node *child = opening_node(tree, i);
         Move move;
         if (!parse_move(board, child->san, &move)) continue;
-        std::printf("(0x%016llx, %2d, %2d, %d),\n", static_cast<unsigned long long>(board->hash),
-                    move.src, move.dst, node_count(child));
+        out_printf("(0x%016llx, %2d, %2d, %lld),\n", static_cast<unsigned long long>(board->hash),
+                   move.src, move.dst, static_cast<long long>(node_count(child)));
         rows++;
         Undo undo;
         do_move(board, &move, &undo);
@@ -205,14 +225,15 @@ int node_visit(const OpeningTree *tree, uint32_t node, Board *board) {
 
 void node_print(const OpeningTree *tree, uint32_t node) {
     const Node *here = opening_node(tree, node);
-    std::printf("%d, %d, %d, %d\n", here->white_wins, here->draws, here->black_wins,
-                node_count(here));
-    int total = children_total(tree, here);
+    out_printf("%d, %d, %d, %lld\n", here->white_wins, here->draws, here->black_wins,
+               static_cast<long long>(node_count(here)));
+    int64_t total = children_total(tree, here);
     for (uint32_t i = here->first_child; i != NODE_NONE; i = opening_node(tree, i)->next_sibling) {
         const Node *child = opening_node(tree, i);
-        int count = node_count(child);
-        std::printf("%8s [%3d%% %3d%% %3d%%] %3d%% %d\n", child->san,
-                    percent(child->white_wins, count), percent(child->draws, count),
-                    percent(child->black_wins, count), percent(count, total), count);
+        int64_t count = node_count(child);
+        out_printf("%8s [%3d%% %3d%% %3d%%] %3d%% %lld\n", child->san,
+                   percent(child->white_wins, count), percent(child->draws, count),
+                   percent(child->black_wins, count), percent(count, total),
+                   static_cast<long long>(count));
     }
 }

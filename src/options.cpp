@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "out.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
@@ -90,15 +91,15 @@ void apply(EngineOptions *options, OptionId id, int64_t value) {
         int64_t used = table_cache_resize(value);
         options->hash_mb = value;
         if (used < value)
-            std::printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n",
-                        value, used);
+            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", value,
+                       used);
         break;
     }
     case THREADS: {
         int ready = search_threads_prepare(static_cast<int>(value));
         options->threads = ready;
         if (ready < value)
-            std::printf("info string Threads: %" PRId64 " asked for, %d ready\n", value, ready);
+            out_printf("info string Threads: %" PRId64 " asked for, %d ready\n", value, ready);
         break;
     }
     case MULTIPV: options->multipv = static_cast<int32_t>(value); break;
@@ -119,14 +120,14 @@ void options_set_hash_max(int64_t mib) {
 void options_print() {
     for (const OptionInfo &option : OPTIONS) {
         if (option.kind == SPIN)
-            std::printf("option name %s type spin default %" PRId64 " min %" PRId64 " max %" PRId64
-                        "\n",
-                        option.name, option.fallback, option.min, option_max(option));
+            out_printf("option name %s type spin default %" PRId64 " min %" PRId64 " max %" PRId64
+                       "\n",
+                       option.name, option.fallback, option.min, option_max(option));
         else if (option.kind == CHECK)
-            std::printf("option name %s type check default %s\n", option.name,
-                        option.fallback ? "true" : "false");
+            out_printf("option name %s type check default %s\n", option.name,
+                       option.fallback ? "true" : "false");
         else
-            std::printf("option name %s type button\n", option.name);
+            out_printf("option name %s type button\n", option.name);
     }
 }
 
@@ -151,14 +152,14 @@ int options_setoption(EngineOptions *options, char *text) {
         }
     }
     if (name.empty()) {
-        std::printf("info string setoption needs a name: setoption name <name> [value <value>]\n");
+        out_printf("info string setoption needs a name: setoption name <name> [value <value>]\n");
         return 0;
     }
     const OptionInfo *option = nullptr;
     for (const OptionInfo &o : OPTIONS)
         if (same_text(name, o.name)) option = &o;
     if (!option) {
-        std::printf("info string no option named %s\n", name.c_str());
+        out_printf("info string no option named %s\n", name.c_str());
         return 0;
     }
     // A button acts on its name alone; a value after it means nothing.
@@ -167,7 +168,7 @@ int options_setoption(EngineOptions *options, char *text) {
         return 1;
     }
     if (!has_value || value.empty()) {
-        std::printf("info string option %s needs a value\n", option->name);
+        out_printf("info string option %s needs a value\n", option->name);
         return 0;
     }
     int64_t v = 0;
@@ -175,21 +176,21 @@ int options_setoption(EngineOptions *options, char *text) {
         if (same_text(value, "true")) {
             v = 1;
         } else if (!same_text(value, "false")) {
-            std::printf("info string option %s takes true or false, not %s\n", option->name,
-                        value.c_str());
+            out_printf("info string option %s takes true or false, not %s\n", option->name,
+                       value.c_str());
             return 0;
         }
     } else {
         int64_t max = option_max(*option);
         if (!read_integer(value, &v)) {
-            std::printf("info string option %s takes an integer from %" PRId64 " to %" PRId64
-                        ", not %s\n",
-                        option->name, option->min, max, value.c_str());
+            out_printf("info string option %s takes an integer from %" PRId64 " to %" PRId64
+                       ", not %s\n",
+                       option->name, option->min, max, value.c_str());
             return 0;
         }
         if (v < option->min || v > max) {
-            std::printf("info string option %s: %s is out of range %" PRId64 "..%" PRId64 "\n",
-                        option->name, value.c_str(), option->min, max);
+            out_printf("info string option %s: %s is out of range %" PRId64 "..%" PRId64 "\n",
+                       option->name, value.c_str(), option->min, max);
             return 0;
         }
     }

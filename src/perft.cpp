@@ -7,6 +7,7 @@
 
 #include "gen.h"
 #include "move.h"
+#include "out.h"
 #include "util.h"
 
 namespace {
@@ -96,13 +97,13 @@ void perft_test(const char *fen, const uint64_t *expected, int n, const std::ato
         if (stop->load()) return;
         double share =
             actual ? static_cast<double>(hits) * 100.0 / static_cast<double>(actual) : 0.0;
-        std::printf(
+        out_printf(
             "%s: depth = %2d, time = %.3f, expected = %12llu, actual = %12llu, hits = %g%%\n",
             actual == expected[d] ? "PASS" : "FAIL", d, now() - t0,
             static_cast<unsigned long long>(expected[d]), static_cast<unsigned long long>(actual),
             share);
     }
-    std::printf("\n");
+    out_printf("\n");
 }
 
 void perft_tests(const std::atomic<int> *stop) {
@@ -126,10 +127,10 @@ uint64_t perft_divide(Board *board, int depth) {
         undo_move(board, &moves[i], &undo);
         char text[6];
         move_to_string(&moves[i], text);
-        std::printf("%s: %" PRIu64 "\n", text, count);
+        out_printf("%s: %" PRIu64 "\n", text, count);
         total += count;
     }
-    std::printf("\nNodes searched: %" PRIu64 "\n", total);
+    out_printf("\nNodes searched: %" PRIu64 "\n", total);
     return total;
 }
 

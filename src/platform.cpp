@@ -7,7 +7,10 @@
 #include <ctime>
 
 #ifndef __EMSCRIPTEN__
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #ifdef __EMSCRIPTEN__
@@ -35,10 +38,21 @@ int platform_output_can_close() {
     return 0;
 }
 
+void platform_keep_std_descriptors() {}
+
 #else
 
 int platform_output_can_close() {
     return 1;
+}
+
+void platform_keep_std_descriptors() {
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() returns the lowest free descriptor: this one.
+        int opened = open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) close(opened);
+    }
 }
 
 double platform_thread_seconds() {

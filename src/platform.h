@@ -22,3 +22,10 @@ void platform_unmap(void *memory, size_t length);
 // away (a pipe or a terminal natively); 0 under emscripten, whose output is
 // the host's print function and never closes under the engine.
 int platform_output_can_close();
+
+// Opens /dev/null on each of the standard descriptors 0-2 that is closed
+// (for reading on 0, where it reads as the end of input; read-only on 1 and
+// 2, so that writes there fail as they would on the closed descriptor), so
+// that no pipe or file the program opens later takes their place. Nothing
+// under emscripten.
+void platform_keep_std_descriptors();

@@ -5,11 +5,13 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "book.h"
 #include "eval.h"
 #include "move.h"
+#include "out.h"
 #include "table_cache.h"
 #include "threads.h"
 #include "timeman.h"
@@ -499,6 +501,18 @@ int collect_pv(Search *search, Board *board, int n, Move *out) {
     return length;
 }
 
+// Appends up to `n` moves of the principal variation, each after a blank.
+void append_pv(std::string *text, Search *search, Board *board, int n) {
+    Move line[SEARCH_MAX_PLY];
+    const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
+    for (int i = 0; i < length; i++) {
+        char move[8];
+        move_to_string(&line[i], move);
+        *text += ' ';
+        *text += move;
+    }
+}
+
 } // namespace
 
 // What the driver keeps for one search.
@@ -513,6 +527,10 @@ struct SearchRun {
     int pending;  // pondering, and no ponderhit seen yet
     Timer timer;
     int timed; // the timer runs
+    // The timer could not start: the first thread looks at the wall clock
+    // every CLOCK_POLL_NODES nodes and halts the search at `deadline` itself.
+    int self_timed;
+    Clock::time_point deadline;
     // The helpers' part: what they search. Their stop flag is the first
     // thread's `halt`: its timer and a node limit end every thread at once
     // (the first thread may be waiting for a core when there are more
@@ -569,6 +587,19 @@ uint64_t total_nodes(const Search *search) {
 // store in a thousand nodes costs nothing to see).
 constexpr uint64_t POLL_NODES = 8192;
 constexpr uint64_t PUBLISH_NODES = 1024;
+// Nodes between two looks at the clock of a search whose timer could not
+// start: well under a millisecond at the engine's speed, so the limit holds
+// within a few milliseconds (bench-timer-fallback measures it).
+constexpr uint64_t CLOCK_POLL_NODES = 2048;
+
+// Starts the timer of `run` to halt `search` at `deadline`; without a timer
+// thread the search watches the clock itself from its next poll.
+void start_timer(Search *search, Clock::time_point deadline) {
+    SearchRun *run = search->run;
+    run->timed = time_timer_start(&run->timer, deadline, &search->halt);
+    run->self_timed = !run->timed;
+    run->deadline = deadline;
+}
 
 // Starts the limits at this moment: the timer, and the clock the deepening's
 // time test reads.
@@ -577,11 +608,18 @@ void start_limits(Search *search, Clock::time_point wall) {
     run->pending = 0;
     run->limit_wall = wall;
     run->limit_clock = run_clock(run);
-    run->timed = search->limits.duration > 0 &&
-                 time_timer_start(&run->timer, wall + time_seconds(run->limit), &search->halt);
+    if (search->limits.duration > 0) start_timer(search, wall + time_seconds(run->limit));
     // A pondering search may be past its depth already: it ends now.
     if (search->limits.depth_limit > 0 && search->depth >= search->limits.depth_limit)
         search->halt.store(1, std::memory_order_relaxed);
+}
+
+// The next count at which `search` (the first thread) looks beyond itself
+// for a node limit `next` (0: none): sooner when it watches the clock.
+uint64_t next_poll(const Search *search, uint64_t next) {
+    if (!search->run->self_timed) return next;
+    const uint64_t clock = search->nodes + CLOCK_POLL_NODES;
+    return next ? std::min(next, clock) : clock;
 }
 
 void poll(Search *search) {
@@ -611,9 +649,14 @@ void poll(Search *search) {
         }
         start_limits(search, Clock::now());
     }
+    if (run->self_timed && Clock::now() >= run->deadline) {
+        search->halt.store(1, std::memory_order_relaxed);
+        search->poll_at = 0;
+        return;
+    }
     const uint64_t limit = search->limits.node_limit;
     if (!limit) {
-        search->poll_at = 0;
+        search->poll_at = next_poll(search, 0);
         return;
     }
     const uint64_t total = total_nodes(search);
@@ -627,10 +670,11 @@ void poll(Search *search) {
     // total grows about that many times faster than its own count, and it
     // looks often enough to stop near the limit.
     const uint64_t left = limit - total;
-    search->poll_at =
-        search->nodes +
-        (run->helpers ? std::min(left / static_cast<uint64_t>(run->helpers + 1) + 1, PUBLISH_NODES)
-                      : left);
+    search->poll_at = next_poll(
+        search,
+        search->nodes + (run->helpers ? std::min(left / static_cast<uint64_t>(run->helpers + 1) + 1,
+                                                 PUBLISH_NODES)
+                                      : left));
 }
 
 // Returns 1 while a pondering search has seen no ponderhit; a raised flag
@@ -703,15 +747,16 @@ void deepen_one(Search *search, Board *board, int max_depth, double start) {
         search->depth_move = search->move;
         const double clock = run_clock(search->run);
         if (search->limits.uci) {
-            // One locked write per line: the input reader may answer
-            // "isready" meanwhile, and its reply must not split this line.
-            flockfile(stdout);
-            std::printf("info depth %d score cp %d nodes %llu time %d pv", depth, r,
-                        static_cast<unsigned long long>(total_nodes(search)),
-                        static_cast<int>(1000 * (clock - start)));
-            print_pv(search, board, depth);
-            std::printf("\n");
-            funlockfile(stdout);
+            // One write per line: the input reader may answer "isready"
+            // meanwhile, and its reply must not split this line.
+            char head[128];
+            std::snprintf(head, sizeof head, "info depth %d score cp %d nodes %llu time %d pv",
+                          depth, r, static_cast<unsigned long long>(total_nodes(search)),
+                          static_cast<int>(1000 * (clock - start)));
+            std::string text = head;
+            append_pv(&text, search, board, depth);
+            text += '\n';
+            out_write(text.data(), text.size());
         }
         if (deepening_ends(search, depth, r, max_depth, clock, start)) return;
         c = r;
@@ -772,20 +817,25 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
         search->depth = depth;
         const double clock = run_clock(search->run);
         if (search->limits.uci) {
-            flockfile(stdout);
+            // The lines of a depth in one write, as one block.
             const unsigned long long nodes = total_nodes(search);
+            std::string text;
             for (int i = 0; i < k; i++) {
                 const PvLine &line = lines[static_cast<size_t>(i)];
-                std::printf("info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
-                            i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
+                char head[160];
+                std::snprintf(head, sizeof head,
+                              "info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
+                              i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
+                text += head;
                 for (int j = 0; j < line.length; j++) {
-                    char text[8];
-                    move_to_string(&line.moves[j], text);
-                    std::printf(" %s", text);
+                    char move[8];
+                    move_to_string(&line.moves[j], move);
+                    text += ' ';
+                    text += move;
                 }
-                std::printf("\n");
+                text += '\n';
             }
-            funlockfile(stdout);
+            out_write(text.data(), text.size());
         }
         if (deepening_ends(search, depth, lines[0].score, max_depth, clock, start)) return;
         for (int i = 0; i < k; i++)
@@ -828,12 +878,12 @@ void print_bestmove(const Move *move, const Move *ponder = nullptr) {
     char text[8] = "0000";
     if (move) move_to_string(move, text);
     if (!ponder) {
-        std::printf("bestmove %s\n", text);
+        out_printf("bestmove %s\n", text);
         return;
     }
     char reply[8];
     move_to_string(ponder, reply);
-    std::printf("bestmove %s ponder %s\n", text, reply);
+    out_printf("bestmove %s ponder %s\n", text, reply);
 }
 
 // Holds the answer back while the caller's flags forbid it: a pondering
@@ -968,13 +1018,9 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 }
 
 void print_pv(Search *search, Board *board, int n) {
-    Move line[SEARCH_MAX_PLY];
-    const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
-    for (int i = 0; i < length; i++) {
-        char text[8];
-        move_to_string(&line[i], text);
-        std::printf(" %s", text);
-    }
+    std::string text;
+    append_pv(&text, search, board, n);
+    out_write(text.data(), text.size());
 }
 
 const std::atomic<int> SEARCH_NEVER_STOPPED{0};
@@ -1015,10 +1061,8 @@ void do_search(Search *search, Board *board) {
             // Match runners take a bestmove without an info line before it,
             // one with a depth and score, for a broken engine. A book move
             // has no search behind it: depth 0, no nodes, a level score.
-            flockfile(stdout);
-            std::printf("info string book move %s\n", text);
-            std::printf("info depth 0 score cp 0 nodes 0 time 0 pv %s\n", text);
-            funlockfile(stdout);
+            out_printf("info string book move %s\ninfo depth 0 score cp 0 nodes 0 time 0 pv %s\n",
+                       text, text);
             print_bestmove(&search->move);
         }
         search->run = nullptr;
@@ -1029,14 +1073,14 @@ void do_search(Search *search, Board *board) {
     TableSpare spare;
     const int full = table_cache_open(&search->table, &search->pawn_table, &spare);
     if (!full && limits.uci)
-        std::printf("info string not enough memory for the hash tables; searching without them\n");
+        out_printf("info string not enough memory for the hash tables; searching without them\n");
     int helpers = 0;
     if (limits.threads > 1) {
         const int asked = std::min(limits.threads, search_max_threads());
         const int ready = search_threads_prepare(asked);
         if (ready < asked && limits.uci)
-            std::printf("info string %d of %d threads could start; searching with %d\n", ready,
-                        asked, ready);
+            out_printf("info string %d of %d threads could start; searching with %d\n", ready,
+                       asked, ready);
         // The helpers share a full-size table only: the one-slot stand-in
         // is no place for several threads.
         helpers = full ? ready - 1 : 0;
@@ -1056,9 +1100,7 @@ void do_search(Search *search, Board *board) {
     if (!run->pending) {
         run->limit_wall = run->wall_start;
         run->limit_clock = start;
-        run->timed = limits.duration > 0 &&
-                     time_timer_start(&run->timer, run->limit_wall + time_seconds(run->limit),
-                                      &search->halt);
+        if (limits.duration > 0) start_timer(search, run->limit_wall + time_seconds(run->limit));
     }
     if (has_move && helpers > 0) start_helpers(search, board, helpers);
     poll(search); // the first count to look at

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "out.h"
 #include "platform.h"
 #include "uci.h"
 #include "util.h"
@@ -73,12 +74,11 @@ void raise(const std::shared_ptr<std::atomic<int>> &flag) {
     if (flag) flag->store(1);
 }
 
-// The reader prints under the lock of the output, as the searches do, so
-// that its line never lands inside one the loop is printing.
+// The reader prints under the lock of the output, as the searches do, and
+// after the end of the line being written, so that its answer never lands
+// inside one the loop is printing.
 void print_readyok() {
-    flockfile(stdout);
-    std::fputs("readyok\n", stdout);
-    funlockfile(stdout);
+    out_ready();
 }
 
 // Raises the flags of the running command and of the queued ones: every one
@@ -147,12 +147,7 @@ int reader_accept(std::string &line) {
     std::string copy = line;
     const char *command = strip(copy.data());
     std::lock_guard<std::mutex> guard(session.mutex);
-    if (std::strcmp(command, "isready") == 0 && answer_ready()) {
-        if (!std::ferror(stdout)) return 1;
-        stop_everything(); // nobody reads our output any more: end at once
-        close_input();
-        return 0;
-    }
+    if (std::strcmp(command, "isready") == 0 && answer_ready()) return 1;
     if (std::strcmp(command, "stop") == 0 || std::strcmp(command, "ponderhit") == 0) {
         reach_searches(command[0] == 'p');
         return 1;

@@ -23,6 +23,7 @@
 #include "board.h"
 #include "epd.h"
 #include "json.h"
+#include "out.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
@@ -31,6 +32,25 @@ const char *const SUITE_USAGE =
     "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]";
 
 namespace {
+// `text` as the text report shows it: a control character of a file's id,
+// FEN or path (an escape sequence would drive the terminal) as \t, \n, \r
+// or \xNN, everything else as it is.
+std::string shown(const std::string &text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c != 0x7f) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        char escape[5];
+        if (c == '\t' || c == '\n' || c == '\r')
+            std::snprintf(escape, sizeof escape, "\\%c", c == '\t' ? 't' : c == '\n' ? 'n' : 'r');
+        else
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+        out += escape;
+    }
+    return out;
+}
 using Clock = std::chrono::steady_clock;
 
 constexpr double DEFAULT_SECONDS = 1.0;
@@ -227,14 +247,14 @@ void progress_show(Progress *p, const Tally *t, int total) {
 }
 
 void print_summary(const Tally *t, int total, int stopped, double seconds, const char *head) {
-    std::printf("\n");
-    if (head) std::printf("%s\n", head);
-    if (stopped) std::printf("Interrupted after %d of %d records\n", t->records, total);
-    std::printf("Records: %d, passed: %d, failed: %d, unreadable: %d\n", t->records, t->passed,
-                t->failed, t->unreadable);
+    out_printf("\n");
+    if (head) out_printf("%s\n", head);
+    if (stopped) out_printf("Interrupted after %d of %d records\n", t->records, total);
+    out_printf("Records: %d, passed: %d, failed: %d, unreadable: %d\n", t->records, t->passed,
+               t->failed, t->unreadable);
     for (const Group &g : t->groups)
-        std::printf("  %s: %d of %d passed\n", g.name.c_str(), g.passed, g.run);
-    std::printf("Time: %.1f s\n", seconds);
+        out_printf("  %s: %d of %d passed\n", shown(g.name).c_str(), g.passed, g.run);
+    out_printf("Time: %.1f s\n", seconds);
 }
 
 // Appends the counts of `t` as JSON members (after a comma).
@@ -390,7 +410,7 @@ void print_record_json(const Record &r, const char *path) {
     out.append(",\"time\":");
     json_fixed(&out, r.seconds, 3);
     out.append("}\n");
-    std::fputs(out.c_str(), stdout);
+    out_write(out.data(), out.size());
 }
 
 // Reports a finished record (its line, or its error on standard error) and
@@ -399,17 +419,19 @@ void report_record(const Record &r, const char *path, int json, SuiteFile *file,
                    Progress *progress, int total) {
     progress_wipe(progress);
     if (!r.why.empty()) {
-        std::fprintf(stderr, "tarvolin: %s:%zu: %s\n", path, r.line, r.why.c_str());
+        std::fprintf(stderr, "tarvolin: %s:%zu: %s\n", shown(path).c_str(), r.line,
+                     shown(r.why).c_str());
         for (Tally *t : {&file->tally, all}) {
             t->records++;
             t->unreadable++;
         }
     } else {
+        std::string tail = r.id.empty() ? "" : " ";
+        tail.append(shown(r.id));
         if (json)
             print_record_json(r, path);
         else
-            bk_report(r.number, r.pass, r.san, r.best.c_str(), r.avoid.c_str(),
-                      r.id.empty() ? "" : (" " + r.id).c_str());
+            bk_report(r.number, r.pass, r.san, r.best.c_str(), r.avoid.c_str(), tail.c_str());
         count_result(&file->tally, r.id, r.pass);
         count_result(all, r.id, r.pass);
     }
@@ -446,7 +468,7 @@ void print_tally(const Tally *t, int total, int stopped, double seconds, int jso
     }
     append_tally_json(&out, t, total, stopped, seconds);
     out.append("}\n");
-    std::fputs(out.c_str(), stdout);
+    out_write(out.data(), out.size());
 }
 } // namespace
 
@@ -531,7 +553,7 @@ int suite_main(int argc, char **argv) {
     for (SuiteFile &file : files) {
         if (!file.readable) continue;
         if (several && !options.json)
-            std::printf("%sFile: %s\n", shown_files ? "\n" : "", file.path);
+            out_printf("%sFile: %s\n", shown_files ? "\n" : "", shown(file.path).c_str());
         shown_files++;
         for (size_t i = file.first; i < file.end; i++) {
             Record &r = run.records[i];

@@ -2,6 +2,7 @@
 #include "timeman.h"
 
 #include <algorithm>
+#include <climits>
 #include <thread>
 
 int time_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo) {
@@ -28,6 +29,10 @@ std::chrono::steady_clock::duration time_seconds(double seconds) {
 }
 
 namespace {
+// The timer's stack: its thread waits on a condition variable and nothing else.
+constexpr size_t TIMER_STACK = 128 * 1024;
+std::atomic<int> refusing{0}; // time_timer_refuse
+
 void *timer_main(void *arg) {
     Timer *timer = static_cast<Timer *>(arg);
     std::unique_lock<std::mutex> lock(timer->mutex);
@@ -41,7 +46,19 @@ int time_timer_start(Timer *timer, TimePoint deadline, std::atomic<int> *flag) {
     timer->retired = false;
     timer->deadline = deadline;
     timer->flag = flag;
-    return pthread_create(&timer->thread, nullptr, timer_main, timer) == 0;
+    if (refusing.load()) return 0;
+    // The timer only waits: a small stack starts where memory is short (the
+    // default is 8 MiB of address space).
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return 0;
+    pthread_attr_setstacksize(&attr, std::max<size_t>(TIMER_STACK, PTHREAD_STACK_MIN));
+    int started = pthread_create(&timer->thread, &attr, timer_main, timer) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+}
+
+void time_timer_refuse(int refuse) {
+    refusing.store(refuse);
 }
 
 void time_timer_retire(Timer *timer) {

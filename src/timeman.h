@@ -51,9 +51,15 @@ struct Timer {
     pthread_t thread;
 };
 
-// Starts `timer` to raise `flag` at `deadline`; returns 1 when its thread
-// runs (0: no thread, and the flag is never raised by it).
+// Starts `timer` to raise `flag` at `deadline` on a thread with a small
+// stack; returns 1 when its thread runs (0: no thread, and the flag is never
+// raised by it: the caller must watch the clock itself).
 int time_timer_start(Timer *timer, TimePoint deadline, std::atomic<int> *flag);
+
+// While `refuse` is 1, time_timer_start starts no thread and returns 0, as
+// when the system has no thread to give: for the tests and benchmarks of a
+// search without its timer.
+void time_timer_refuse(int refuse);
 
 // Retires a started timer and waits for its thread to end: its flag is not
 // raised after this returns, unless the deadline had already come.

@@ -11,6 +11,7 @@
 #include "bk.h"
 #include "move.h"
 #include "options.h"
+#include "out.h"
 #include "perft.h"
 #include "search.h"
 #include "session.h"
@@ -67,29 +68,35 @@ void history_reset(int32_t halfmove) {
     uci_history.keys.clear();
     uci_history.halfmove = halfmove;
 }
+
+// 0 after a "position fen" the strict reader refused, until the next sound
+// position: no search may meet a board without its kings or on which the
+// side to move can take a king.
+int position_sound = 1;
 } // namespace
 
 void handle_uci() {
     // One block: an "isready" answered from the session's reader thread
     // cannot land inside it.
-    flockfile(stdout);
-    std::printf("id name Tarvolin\n");
-    std::printf("id author Brenvik\n");
+    out_lock();
+    out_printf("id name Tarvolin\n");
+    out_printf("id author Brenvik\n");
     options_print();
-    std::printf("uciok\n");
-    funlockfile(stdout);
+    out_printf("uciok\n");
+    out_unlock();
 }
 
 void handle_isready() {
     // GUIs send "isready" before a game: the tables get their memory now,
     // not during the first search's clock.
     table_cache_prepare();
-    std::printf("readyok\n");
+    out_ready();
 }
 
 void handle_startpos() {
     board_reset(&board);
     history_reset(0);
+    position_sound = 1;
 }
 
 void handle_startpos_moves(char *text) {
@@ -108,10 +115,19 @@ void handle_fen(char *text) {
         }
     }
     if (moves) *moves = '\0';
-    board_load_fen(&board, text);
-    // A cut-off or made-up FEN can claim rights the pieces cannot have; the
-    // search's make/unmake must never meet them.
-    board_drop_impossible_rights(&board);
+    // The strict reader also drops the rights the pieces cannot have, which
+    // the search's make/unmake must never meet.
+    Board loaded;
+    std::string why;
+    if (!board_load_fen_strict(&loaded, text, &why)) {
+        position_sound = 0;
+        out_printf("info string invalid FEN (%s); go answers bestmove 0000 until a sound "
+                   "position\n",
+                   why.c_str());
+        return;
+    }
+    board = loaded;
+    position_sound = 1;
     history_reset(fen_halfmove(text));
     if (moves) play_moves(moves + 6);
 }
@@ -231,6 +247,10 @@ int uci_go_finishes(const char *line) {
 }
 
 void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> *ponderhit) {
+    if (!position_sound) {
+        out_printf("bestmove 0000\n");
+        return;
+    }
     GoOptions go;
     uci_parse_go(line, &go);
     if (go.ponder && !uci_options.ponder) return; // nothing to do without the option
@@ -274,6 +294,8 @@ int parse_line() {
     SessionCommand command;
     if (!session_next(&command)) return 0;
     int go_on = uci_execute(command.line.data(), command.stop.get(), command.ponderhit.get());
+    // A tally left open (bk's ends in a carriage return) ends with its command.
+    out_end_line();
     session_done();
     return go_on;
 }
@@ -281,17 +303,12 @@ int parse_line() {
 int uci_run(const LineSource *source) {
     std::setbuf(stdout, nullptr);
     // A reader that goes away must not kill us with SIGPIPE in the middle of
-    // a line; a failed write ends the loop instead, as "quit" would.
+    // a line; the failed write ends the process instead (out_write).
     std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
     session_watch_output();
     session_start(source);
-    while (parse_line()) {
-        // Nobody reads our output any more: end now. The input reader may
-        // still be in the middle of a line, so the process ends without
-        // running the destructors of the queue it works on.
-        if (std::ferror(stdout)) std::_Exit(0);
-    }
+    while (parse_line()) {}
     session_unwatch_output();
     return 0;
 }

@@ -43,7 +43,9 @@ void handle_startpos();
 // the first token that is not a legal move.
 void handle_startpos_moves(char *text);
 // Loads the FEN of `text` with its half-move clock (the fifth field; 0 when
-// missing or malformed); moves after a "moves" word are played as above.
+// missing) through the strict reader; moves after a "moves" word are played
+// as above. A FEN it refuses prints one "info string" saying why, leaves the
+// board, and makes every "go" answer "bestmove 0000" until a sound position.
 void handle_fen(char *text);
 // Carries out the text after "setoption" on uci_options.
 void handle_setoption(char *text);
@@ -79,7 +81,8 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
 int uci_go_finishes(const char *line);
 // Reads the "go" line and searches `board` under its limits and uci_options,
 // reading `stop` and `ponderhit` (null: never raised); "go ponder" does
-// nothing while the Ponder option is off.
+// nothing while the Ponder option is off. After a refused FEN it prints
+// "bestmove 0000" at once.
 void handle_go(char *line, const std::atomic<int> *stop,
                const std::atomic<int> *ponderhit = nullptr);
 // "stop" acts when the session reads it; nothing is left for the loop to do.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -98,4 +99,41 @@ TEST(BookTree, ThirtyTwoTextsPerPosition) {
     EXPECT_EQ(opening_node(&tree.arena, node_move(&tree.arena, 0, "m5")),
               tree.child(tree.root(), 5));
     EXPECT_EQ(tree.child_count(tree.child(tree.root(), 5)), 2);
+}
+
+TEST(BookTree, CountsThatWouldNotFitTheTableAreRefused) {
+    // Two billion games are out of a test's reach: the counters of 1.e4,
+    // 1.d4 and 1.c4 are set near their ends instead, then games added.
+    constexpr int32_t MAX = INT32_MAX;
+    struct Case {
+        const char *name;
+        int32_t e4, d4, c4; // games through each before
+        int games;          // "W e4" games added
+        int fits;
+        int64_t e4_after;
+    } cases[] = {
+        {"a row one short of the field's end", MAX - 1, 1, 1, 1, 1, MAX},
+        {"a row one past it", MAX - 1, 1, 1, 2, 0, MAX},
+        // Each row fits; their sum is what the lookup adds up in 32 bits.
+        {"the start position's rows at 2^32 - 1", MAX, MAX, 1, 0, 1, MAX},
+        {"the start position's rows at 2^32", MAX, MAX, 2, 0, 0, MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Tree tree;
+        for (const char *line : {"W e4", "W d4", "W c4"}) tree.add(line);
+        Node *e4 = opening_node(&tree.arena, tree.root()->first_child);
+        Node *d4 = opening_node(&tree.arena, e4->next_sibling);
+        Node *c4 = opening_node(&tree.arena, d4->next_sibling);
+        e4->white_wins = c.e4;
+        d4->white_wins = c.d4;
+        c4->white_wins = c.c4;
+        opening_node(&tree.arena, 0)->white_wins = MAX - 3;
+        for (int i = 0; i < c.games; i++) tree.add("W e4");
+        EXPECT_EQ(opening_counts_fit(&tree.arena), c.fits);
+        EXPECT_EQ(node_count(e4), c.e4_after);
+        // The root is no row: its counters stop at the end, the lines go on.
+        EXPECT_EQ(node_count(tree.root()), std::min<int64_t>(MAX, MAX - 3 + c.games));
+        EXPECT_EQ(tree.arena.lines, static_cast<uint64_t>(3 + c.games));
+    }
 }

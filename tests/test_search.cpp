@@ -15,6 +15,7 @@
 #include "move.h"
 #include "search.h"
 #include "test_support.h"
+#include "timeman.h"
 
 namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
@@ -270,6 +271,33 @@ TEST(Search, RootsWithoutLegalMovesEnd) {
         Move m{1, 2, 3};
         search_fixed_depth(&b, 99, &m);
         EXPECT_EQ(move_text(m), "a1a1") << fen; // no move
+    }
+}
+
+TEST(Go, TimedSearchStopsInsideADepthWithOrWithoutItsTimer) {
+    // A time limit ends the search where the clock says, inside the depth it
+    // is searching: more nodes than the depths it finished take alone. A
+    // timer thread that cannot start leaves the search to watch the clock
+    // itself; the limit holds the same (without it the search would stop
+    // only between depths, after the limit).
+    for (int refused : {0, 1}) {
+        SCOPED_TRACE(refused ? "no timer thread" : "timer thread");
+        time_timer_refuse(refused);
+        Board b = board_from(KIWIPETE);
+        SearchLimits timed{};
+        timed.duration = 0.1;
+        timed.explicit_limit = 1;
+        SearchResult cut;
+        search_run(&timed, &b, &SEARCH_NEVER_STOPPED, &cut);
+        time_timer_refuse(0);
+        ASSERT_GT(cut.depth, 0);
+        SearchLimits deep{};
+        deep.depth_limit = cut.depth;
+        deep.explicit_limit = 1;
+        SearchResult whole;
+        search_run(&deep, &b, &SEARCH_NEVER_STOPPED, &whole);
+        EXPECT_EQ(whole.depth, cut.depth);
+        EXPECT_GT(cut.nodes, whole.nodes);
     }
 }
 

@@ -182,7 +182,8 @@ std::string slurp(int fd) {
 }
 } // namespace
 
-ProcessRun process_run(const char *path, const std::vector<std::string> &args) {
+ProcessRun process_run(const char *path, const std::vector<std::string> &args,
+                       const ProcessIo &io) {
     ProcessRun run;
     // Files rather than pipes: nothing can fill up while the child runs.
     char out_name[] = "/tmp/tarvolin_run_out_XXXXXX";
@@ -193,9 +194,11 @@ ProcessRun process_run(const char *path, const std::vector<std::string> &args) {
     unlink(err_name);
     pid_t pid = fork();
     if (pid == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
+        int null_in = open(io.in_path ? io.in_path : "/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
+        if (io.input_closed) close(STDIN_FILENO);
+        int to = io.out_path ? open(io.out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600) : out;
+        dup2(to, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(path));
@@ -205,8 +208,18 @@ ProcessRun process_run(const char *path, const std::vector<std::string> &args) {
         _exit(127);
     }
     int raw = 0;
-    if (pid > 0) waitpid(pid, &raw, 0);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    long long deadline = now_ms() + io.timeout_ms;
+    int killed = 0;
+    while (pid > 0 && waitpid(pid, &raw, WNOHANG) == 0) {
+        if (now_ms() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &raw, 0);
+            killed = 1;
+            break;
+        }
+        usleep(2000);
+    }
+    run.status = killed ? -2 : WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = slurp(out);
     run.err = slurp(err);
     return run;

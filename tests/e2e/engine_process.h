@@ -40,5 +40,17 @@ struct ProcessRun {
     int status = -1;
     std::string out, err;
 };
-// Runs `path` with `args` and standard input from /dev/null to its end.
-ProcessRun process_run(const char *path, const std::vector<std::string> &args);
+// How process_run starts the child: standard output to the file `out_path`
+// (null: captured in ProcessRun::out), standard input from the file
+// `in_path` (null: /dev/null) or closed, and the milliseconds after which the
+// child is killed (status -2).
+struct ProcessIo {
+    const char *out_path = nullptr;
+    const char *in_path = nullptr;
+    int input_closed = 0;
+    int timeout_ms = 600000;
+};
+// Runs `path` with `args` to its end, standard input from /dev/null unless
+// `io` says otherwise.
+ProcessRun process_run(const char *path, const std::vector<std::string> &args,
+                       const ProcessIo &io = {});

@@ -213,6 +213,23 @@ TEST(BookBuilder, UnreadableFile) {
 // make-book merges them: every node's counter, the 32-text limit and the
 // first-seen order show up here, so a change in how the tree is kept that
 // moves any of them moves this digest. Recorded from the pointer-per-slot tree.
+TEST(BookBuilder, OutputThatCannotBeWritten) {
+    // A full device is a failure (one line, status 1); a reader that went
+    // away before the rows came is not (status 0, nothing said).
+    std::string games = write_file("unwritable.txt", repeat("W e4 e5", 1000));
+    ProcessIo io;
+    io.out_path = "/dev/full";
+    ProcessRun full = process_run(TARVOLIN_BOOK_TOOL, {games}, io);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "tarvolin-book: cannot write the output: No space left on device\n");
+    int status = -1;
+    std::string said = run_shell("bash -c \"'" + std::string(TARVOLIN_BOOK_TOOL) + "' '" + games +
+                                     "' | true; exit \\${PIPESTATUS[0]}\" 2>&1",
+                                 &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "");
+}
+
 TEST(BookBuilder, ShippedCollectionRowsDigest) {
     constexpr const char *ROWS_SHA256 =
         "20850e9dde23590565d32837e39c8efd152eb1a6602927e9c17c11fe42bb9a91";

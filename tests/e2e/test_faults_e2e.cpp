@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults around the engine process: input or output going away in the middle
-// of work, "quit" during the self-tests, and very long move lists.
+// of work or closed from the start, output that cannot be written, "isready"
+// during the self-tests' output, "quit" during the self-tests, very long move
+// lists, and positions the strict FEN reader refuses.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -186,19 +190,186 @@ TEST(FaultsEndToEnd, LongMoveListsGiveTheLibrarysPosition) {
     expect_legal_best(end, best_moves);
 }
 
-TEST(FaultsEndToEnd, MadeUpPositionWithTwentySixQueensIsSearchedSafely) {
-    // More men than a game has: loading keeps sixteen, the search answers a
-    // legal move of what was loaded (the sanitizer build sees any overrun).
-    const char *fen = "QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1";
-    Engine engine;
-    engine.send(std::string("position fen ") + fen);
-    engine.send("go movetime 300");
-    std::vector<std::string> lines;
-    ASSERT_EQ(engine_wait_for(&engine.process, "bestmove", 30000, &lines), 1);
-    engine.send("quit");
-    EXPECT_EQ(engine.wait_exit(), 0);
-    Board loaded;
-    board_load_fen(&loaded, fen);
-    board_drop_impossible_rights(&loaded);
-    expect_legal_best(loaded, lines.back());
+TEST(FaultsEndToEnd, RefusedPositionsAnswerTheNullMoveUntilASoundOne) {
+    // Each FEN the strict reader refuses: one info string naming the fault,
+    // then every go answers at once with the null move, whatever it asks
+    // for, until a sound position comes.
+    struct Case {
+        const char *fen;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"8/8/8/8/8/8/8/4K3 w - - 0 1", "black has no king"},
+        {"4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", "the side to move can take the king"},
+        // More men than a game has: the loader stops at the seventeenth.
+        {"QQQQQQQk/Q5QQ/Q6Q/Q6Q/Q6Q/Q6Q/Q6Q/KQQQQQQB w - - 0 1", "placement"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK QBwNR Kkq - 0 1", "side to move"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - x 1", "counters"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 99", "field count"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        Engine engine;
+        engine.send(std::string("position fen ") + c.fen + " moves e1e2");
+        std::string line;
+        ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1);
+        EXPECT_EQ(line.rfind("info string ", 0), 0u) << line;
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        for (const char *go : {"go infinite", "go depth 5", "go wtime 1000 btime 1000"}) {
+            engine.send(go);
+            ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1) << go;
+            EXPECT_EQ(line, "bestmove 0000") << go;
+        }
+        // A sound position ends it.
+        engine.send(MIDGAME);
+        engine.send("go depth 1");
+        std::vector<std::string> lines;
+        ASSERT_EQ(engine_wait_for(&engine.process, "bestmove", 30000, &lines), 1);
+        engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(), 0);
+        EXPECT_EQ(lines.front().rfind("info depth 1 ", 0), 0u) << lines.front();
+        Board kiwipete;
+        board_load_fen(&kiwipete, KIWIPETE);
+        expect_legal_best(kiwipete, lines.back());
+    }
+}
+
+TEST(FaultsEndToEnd, ClosedStandardInputIsTheEndOfInput) {
+    // "tarvolin <&-": nothing to read, so the engine ends at once.
+    ProcessIo io;
+    io.input_closed = 1;
+    io.timeout_ms = EXIT_MS;
+    ProcessRun run = process_run(TARVOLIN_ENGINE, {}, io);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(FaultsEndToEnd, FailedWritesGiveOneLineAndStatusOne) {
+    // Output to a device that takes nothing: every mode says so on standard
+    // error and fails, and a long one ends at its first failed write (bk
+    // would take six minutes).
+    const std::string fixture = TARVOLIN_SOURCE_DIR "/tests/fixtures/suite.epd";
+    struct Case {
+        std::vector<std::string> args;
+        const char *input; // UCI lines, or null
+    };
+    const Case cases[] = {
+        {{"--help"}, nullptr},
+        {{"--version"}, nullptr},
+        {{"bench", "1"}, nullptr},
+        {{"perft", "8/8/8/8/8/8/8/K1k5 w - -", "1"}, nullptr},
+        {{"epd", fixture, "--depth", "2"}, nullptr},
+        {{"epd", fixture, "--depth", "2", "--json"}, nullptr},
+        {{}, "uci\nquit\n"},
+        {{}, "bk\n"},
+    };
+    const std::string input_path = testing::TempDir() + "faults_input.txt";
+    for (const Case &c : cases) {
+        std::string trace = c.input ? c.input : "";
+        for (const std::string &a : c.args) trace += a + " ";
+        SCOPED_TRACE(trace);
+        ProcessIo io;
+        io.out_path = "/dev/full";
+        io.timeout_ms = 30000;
+        if (c.input) {
+            FILE *in = std::fopen(input_path.c_str(), "w");
+            ASSERT_NE(in, nullptr);
+            std::fputs(c.input, in);
+            std::fclose(in);
+            io.in_path = input_path.c_str();
+        }
+        ProcessRun run = process_run(TARVOLIN_ENGINE, c.args, io);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tarvolin: cannot write the output: No space left on device\n");
+    }
+}
+
+TEST(FaultsEndToEnd, FullFileSystemGivesOneLineAndStatusOne) {
+    // A small file system of its own, filled up first (a user namespace
+    // mounts it; skipped where the machine allows none). The buffered modes
+    // find out only as the output is flushed at the end.
+    char dir[] = "/tmp/tarvolin_full_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string games = std::string(dir) + ".games";
+    {
+        FILE *out = std::fopen(games.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        for (int i = 0; i < 1000; i++) std::fputs("W e4 e5\n", out);
+        std::fclose(out);
+    }
+    const std::string engine = std::string("'") + TARVOLIN_ENGINE + "'";
+    const std::string fixture = "'" TARVOLIN_SOURCE_DIR "/tests/fixtures/suite.epd'";
+    struct Case {
+        std::string command;
+        const char *program;
+    };
+    const Case cases[] = {
+        {engine + " --version", "tarvolin"},
+        {engine + " bench 1", "tarvolin"},
+        {engine + " epd " + fixture + " --depth 2 --json", "tarvolin"},
+        {std::string("'") + TARVOLIN_BOOK_TOOL + "' '" + games + "'", "tarvolin-book"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        // The error line goes outside the full file system; "\\$?" is the
+        // inner shell's status.
+        std::string script = std::string("mount -t tmpfs -o size=64k none '") + dir +
+                             "' || exit 99; head -c 1000000 /dev/zero > '" + dir +
+                             "/fill' 2>/dev/null; " + c.command + " > '" + dir + "/out' 2>'" + dir +
+                             ".err'; echo \\$?; cat '" + dir + ".err'";
+        std::string command = "unshare -r -m sh -c \"" + script + "\" 2>/dev/null";
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string said;
+        char buffer[512];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) said.append(buffer, n);
+        int raw = pclose(pipe);
+        if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0 || said.empty()) {
+            rmdir(dir);
+            std::remove(games.c_str());
+            std::remove((std::string(dir) + ".err").c_str());
+            GTEST_SKIP() << "no private file system to fill here";
+        }
+        EXPECT_EQ(said, std::string("1\n") + c.program +
+                            ": cannot write the output: No space left on device\n");
+    }
+    rmdir(dir);
+    std::remove(games.c_str());
+    std::remove((std::string(dir) + ".err").c_str());
+}
+
+TEST(FaultsEndToEnd, ReadyokIsALineOfItsOwnDuringSelfTests) {
+    // isready while perft prints its diagrams and verdicts, and while bk's
+    // tally (which ends in a carriage return, not a line end) stands: each
+    // answer is a line of its own, and none is lost.
+    for (const char *command : {"perft", "bk"}) {
+        SCOPED_TRACE(command);
+        Engine engine;
+        engine.send(command);
+        std::string line;
+        ASSERT_EQ(engine_read_line(&engine.process, &line, 20000), 1); // it has started
+        const int sent = std::strcmp(command, "bk") == 0 ? 3 : 200;
+        std::vector<std::string> lines;
+        for (int i = 0; i < sent; i++) {
+            engine.send("isready");
+            if (sent < 10) {
+                // One bk row at a time: the answer must wait for the tally's line end.
+                ASSERT_EQ(engine_wait_for(&engine.process, "readyok", 20000, &lines), 1);
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        }
+        engine.send("quit");
+        std::string rest;
+        while (engine_read_line(&engine.process, &rest, 20000)) lines.push_back(rest);
+        EXPECT_EQ(engine.wait_exit(), 0);
+        int ready = 0;
+        for (const std::string &l : lines) {
+            ready += l == "readyok";
+            if (l != "readyok") { EXPECT_EQ(l.find("readyok"), std::string::npos) << l; }
+        }
+        EXPECT_EQ(ready, sent);
+    }
 }

@@ -154,6 +154,32 @@ TEST(EpdMode, UnreadableRecords) {
     }
 }
 
+// A file's control bytes never reach the terminal raw: an escape sequence in
+// an id would set its title. The text report and the error lines show them
+// escaped, as the JSON report does.
+TEST(EpdMode, ControlBytesOfTheFileAreShownEscaped) {
+    ScratchFile file("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#; id \"T\x1b]0;owned\x07.1\";\n"
+                     "6k1/5ppp/8/8/8/8/5PPP/R5K\x7f w - - bm Ra8#;\n");
+    auto raw_controls = [](const std::string &text) {
+        int n = 0;
+        for (unsigned char c : text) n += (c < 0x20 && c != '\n') || c == 0x7f;
+        return n;
+    };
+    for (int json : {0, 1}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> args = {file.path, "--depth", "2"};
+        if (json) args.push_back("--json");
+        ProcessRun run = run_epd(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(raw_controls(run.out), 0) << run.out;
+        EXPECT_EQ(raw_controls(run.err), 0) << run.err;
+        EXPECT_NE(run.out.find(json ? "T\\u001b]0;owned\\u0007.1" : "T\\x1b]0;owned\\x07.1"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.err.find("R5K\\x7f w - -"), std::string::npos) << run.err;
+    }
+}
+
 TEST(EpdMode, ArgumentAndFileErrors) {
     const std::string usage =
         "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]";

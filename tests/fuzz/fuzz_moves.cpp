@@ -80,9 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
         }
         std::string fen = text.substr(0, at);
-        board_load_fen(&expected, fen.c_str());
-        board_drop_impossible_rights(&expected);
-        moves = at == std::string::npos ? "" : text.substr(at + 6);
+        // A FEN the strict reader refuses leaves the board as it was, and
+        // its moves are not played.
+        std::string why;
+        if (board_load_fen_strict(&expected, fen.c_str(), &why))
+            moves = at == std::string::npos ? "" : text.substr(at + 6);
+        else
+            board_reset(&expected), moves = "";
     } else {
         board_reset(&expected);
     }
