@@ -65,6 +65,7 @@ const page = {
   sent: new Map(), // option values sent to the engine
   queued: null, // a search waiting for the engine to be idle
   started: false,
+  previewing: false, // a line's move shown on the board under the pointer
 };
 page.node = page.tree.root;
 page.pos = positionAt(START_FEN);
@@ -406,6 +407,7 @@ for (const button of $('promotion').querySelectorAll('button')) {
 
 function analyse() {
   abandon();
+  page.previewing = false;
   const panel = $('analysis');
   const gauge = $('eval-gauge');
   board.setAutoShapes([]);
@@ -442,7 +444,8 @@ function analyse() {
 function drawAnalysis() {
   const analysis = page.analysis;
   if (!analysis) return;
-  viewLines($('analysis'), analysis, { hover: preview, play: playLine });
+  // While a move is previewed its row stays as it is, under the pointer.
+  if (!page.previewing) viewLines($('analysis'), analysis, { hover: preview, play: playLine });
   const cp = analysisWhiteCp(analysis);
   viewGauge($('eval-gauge'), cp, cp === null ? '' : scoreText(cp, true));
   board.setAutoShapes(analysisArrows(analysis));
@@ -453,7 +456,9 @@ function drawAnalysis() {
 function preview(k, i) {
   const analysis = page.analysis;
   if (k === null || !analysis?.lines[k]) {
+    page.previewing = false;
     sync();
+    drawAnalysis();
     return;
   }
   const fens = fensAfter(
@@ -461,12 +466,14 @@ function preview(k, i) {
     analysis.lines[k].moves.slice(0, i + 1).map((m) => m.uci),
   );
   if (fens.length <= i) return;
+  page.previewing = true;
   const uci = analysis.lines[k].moves[i].uci;
   board.set({ fen: fens[i], lastMove: [uci.slice(0, 2), uci.slice(2, 4)], movable: { color: undefined } });
 }
 
 // Plays line `k` up to its move `i` in the tree and shows the position.
 function playLine(k, i) {
+  page.previewing = false;
   const analysis = page.analysis;
   if (!analysis?.lines[k] || page.mode !== 'analysis') return;
   let node = page.node;
@@ -546,10 +553,12 @@ function takeBack() {
   nextTurn();
 }
 
+// One message at a time, next to the box it is about.
 function showBoxError(id, text) {
-  const el = $(id);
-  el.textContent = text;
-  el.hidden = !text;
+  for (const other of ['fen-error', 'pgn-error']) {
+    $(other).textContent = other === id ? text : '';
+    $(other).hidden = other !== id || !text;
+  }
 }
 
 function loadFen() {
@@ -658,9 +667,9 @@ function finishReview(review, moves) {
     review.marks.set(entry.ply, entry);
   const counts = { inaccuracy: 0, mistake: 0, blunder: 0 };
   for (const entry of review.marks.values()) if (entry.mark) counts[entry.mark]++;
-  $('review-progress').textContent =
-    `Reviewed ${review.total} positions: ${counts.inaccuracy} inaccuracies, ` +
-    `${counts.mistake} mistakes, ${counts.blunder} blunders`;
+  const plural = { inaccuracy: 'inaccuracies', mistake: 'mistakes', blunder: 'blunders' };
+  const told = Object.entries(counts).map(([mark, n]) => `${n} ${n === 1 ? mark : plural[mark]}`);
+  $('review-progress').textContent = `Reviewed ${review.total} positions: ${told.join(', ')}`;
   $('review-progress').dataset.done = 'all';
   $('review-cancel').hidden = true;
   sync();
@@ -735,6 +744,9 @@ $('copy-pgn').addEventListener('click', async () => {
   }
 });
 
+// On a phone the boxes start folded, below the board and the moves.
+if (self.matchMedia?.('(max-width: 640px)').matches) $('boxes').open = false;
+
 if (!isolated) {
   $('status').textContent =
     'Engine: cannot start: the page is not cross-origin isolated (serve it with web/serve.mjs)';
@@ -745,6 +757,7 @@ if (!isolated) {
 self.tarvolin = {
   engine,
   page,
+  board,
   send: (line) => engine_send(engine, line),
   listen: (fn) => engine.listeners.push(fn),
   moves: mainMoves,

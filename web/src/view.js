@@ -122,10 +122,12 @@ export function viewGauge(gauge, whiteCpValue, text) {
   if (whiteCpValue === null) {
     fill.style.height = '50%';
     label.textContent = '';
+    gauge.classList.remove('black-ahead');
     delete gauge.dataset.share;
     return;
   }
   const share = winningShare(whiteCpValue);
+  gauge.classList.toggle('black-ahead', share < 0.5);
   fill.style.height = `${(share * 100).toFixed(1)}%`;
   label.textContent = text;
   gauge.dataset.share = share.toFixed(3);
