@@ -345,6 +345,10 @@ function nextTurn() {
       if (page.search !== s) return;
       page.search = null;
       page.engineMoves.push({ fen, move: text });
+      // The player may be looking at an earlier position: the move goes
+      // to the game's end, which is shown again.
+      page.node = mainEnd();
+      page.pos = positionAt(page.tree.fen, treeMoves(page.node));
       if (!play(text)) {
         $('result').textContent = `The engine's move ${text} is not legal here`;
         $('status').dataset.state = 'error';

@@ -167,7 +167,66 @@ test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN r
   assert.deepEqual(movetext, state.moves);
 });
 
+test('the clock at 3+2: each side charged once for its thinking, the increment added once', async () => {
+  await newGame('w', '180+2');
+  // The times each go line left and each bestmove came, in the page's clock.
+  await page.evaluate(() => {
+    self.times = [];
+    const worker = self.tarvolin.engine.worker;
+    const post = worker.postMessage.bind(worker);
+    worker.postMessage = (line) => {
+      if (String(line).startsWith('go ')) self.times.push({ go: line, at: performance.now() });
+      post(line);
+    };
+    self.tarvolin.listen((line) => {
+      if (line.startsWith('bestmove') && self.times.length) self.times.at(-1).answered = performance.now();
+    });
+  });
+  await clickSquare('e2');
+  await clickSquare('e4');
+  await page.waitForFunction(() => self.tarvolin.moves().length === 2, { timeout: 30000 });
+  await new Promise((r) => setTimeout(r, 1000));
+  await clickSquare('d2');
+  await clickSquare('d4');
+  await page.waitForFunction(() => self.times.length === 2, { timeout: 5000 });
+  // Looking back while the engine thinks: its move still goes to the end.
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => self.tarvolin.moves().length === 4, { timeout: 30000 });
+  const times = await page.evaluate(() => self.times);
+  const words = (go) =>
+    Object.fromEntries(
+      go
+        .match(/(\w+) (\d+)/g)
+        .map((w) => w.split(' '))
+        .map(([k, v]) => [k, Number(v)]),
+    );
+  // No clock runs before White's first move.
+  // Black's clock runs from White's move on: the go line leaves a moment later.
+  const first = words(times[0].go);
+  assert.equal(first.wtime, 180000);
+  assert.ok(first.btime <= 180000 && first.btime >= 179950, `btime ${first.btime}`);
+  assert.deepEqual([first.winc, first.binc], [2000, 2000]);
+  const second = words(times[1].go);
+  const blackThought = times[0].answered - times[0].at;
+  assert.ok(
+    Math.abs(second.btime - (180000 - blackThought + 2000)) <= 30,
+    `btime ${second.btime} after ${blackThought} ms`,
+  );
+  const whiteThought = times[1].at - times[0].answered;
+  assert.ok(
+    Math.abs(second.wtime - (180000 - whiteThought + 2000)) <= 30,
+    `wtime ${second.wtime} after ${whiteThought} ms`,
+  );
+  assert.ok(whiteThought >= 1000);
+  const state = await read();
+  assert.deepEqual(await page.evaluate(() => self.tarvolin.shownMoves()), state.moves);
+  assert.equal(state.engineMoves.length, 2);
+});
+
 test('analysis: live lines that change, mate shown, restarted on a move, stopped on leaving', async () => {
+  // At 10 s + 0.1 s, so that the engine's move after leaving comes soon.
+  await page.select('#time-control', '10+0.1');
   // A position with a mate in one for White (Rd8#): the score reads "#1".
   await page.$eval('#fen', (el) => (el.value = '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1'));
   await page.click('#load-fen');
