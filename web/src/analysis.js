@@ -5,9 +5,11 @@
 import { isMate, whiteCp } from './info.js';
 import { sanMoves } from './rules.js';
 
-// An analysis of `fen` with `count` lines, none heard yet.
-export function analysisCreate(fen, count) {
-  return { fen, white: fen.split(/\s+/)[1] === 'w', count, lines: [], depth: 0, nodes: null, time: null };
+// An analysis of `fen` (in `variant`, 'standard' or 'chess960') with
+// `count` lines, none heard yet.
+export function analysisCreate(fen, count, variant = 'standard') {
+  const white = fen.split(/\s+/)[1] === 'w';
+  return { fen, variant, white, count, lines: [], depth: 0, nodes: null, time: null };
 }
 
 // Takes in one parsed info line (info.js's infoParse). A line the engine
@@ -17,7 +19,7 @@ export function analysisAdd(analysis, info) {
   const k = info.multipv;
   if (!info.pv.length || k < 1 || k > analysis.count) return false;
   if (info.bound && analysis.lines[k - 1]) return false;
-  const moves = sanMoves(analysis.fen, info.pv);
+  const moves = sanMoves(analysis.fen, info.pv, analysis.variant);
   if (!moves.length) return false;
   analysis.lines[k - 1] = { depth: info.depth, cp: info.cp, moves };
   if (k === 1) {

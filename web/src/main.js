@@ -26,6 +26,7 @@ import {
   sanMoves,
 } from './rules.js';
 import { treeAdd, treeCreate, treeCut, treeKeepPath, treeLineEnd, treeMoves, treePath } from './tree.js';
+import { chess960Fen } from './rules960.js';
 import { analysisAdd, analysisArrows, analysisCreate, analysisWhiteCp } from './analysis.js';
 import { reviewMarks } from './review.js';
 import { viewGauge, viewGraph, viewLines, viewMoves } from './view.js';
@@ -65,6 +66,7 @@ const page = {
   sent: new Map(), // option values sent to the engine
   queued: null, // a search waiting for the engine to be idle
   started: false,
+  variant: 'standard', // or 'chess960'
   previewing: false, // a line's move shown on the board under the pointer
 };
 page.node = page.tree.root;
@@ -137,6 +139,10 @@ function setupOptions() {
   const sizes = HASH_SIZES.filter((mb) => mb >= (hash?.min ?? 1) && mb <= Math.min(hash?.max ?? 16, memory));
   for (const mb of sizes) $('hash').append(new Option(`${mb} MiB`, String(mb)));
   $('hash').value = String(sizes.includes(hash?.default) ? hash.default : sizes.at(-1));
+  // Chess960 games need the engine's UCI_Chess960.
+  const chess960 = $('start').querySelector('option[value="chess960"]');
+  chess960.disabled = !page.options.has('UCI_Chess960');
+  if (chess960.disabled) chess960.textContent = 'Chess960 (not in this engine)';
   const elo = page.options.get('UCI_Elo');
   const level = $('level');
   if (elo && page.options.has('UCI_LimitStrength') && elo.min !== null && elo.max !== null) {
@@ -158,6 +164,8 @@ function wantedOptions() {
   if (page.options.has('MultiPV')) want.set('MultiPV', searching ? Number($('lines').value) : 1);
   if ($('threads').value) want.set('Threads', Number($('threads').value));
   if ($('hash').value) want.set('Hash', Number($('hash').value));
+  if (page.options.has('UCI_Chess960'))
+    want.set('UCI_Chess960', page.variant === 'chess960' ? 'true' : 'false');
   if (!$('level-row').hidden) {
     const limited = page.mode === 'play' && $('level').value !== 'full';
     want.set('UCI_LimitStrength', limited ? 'true' : 'false');
@@ -197,7 +205,7 @@ const engineSide = () => (page.player === 'w' ? 'b' : 'w');
 // Shows `node`: the position there and everything drawn from it.
 function goTo(node) {
   page.node = node;
-  page.pos = positionAt(page.tree.fen, treeMoves(node));
+  page.pos = positionAt(page.tree.fen, treeMoves(node), page.variant);
   hidePromotion();
   sync();
   if (page.mode === 'analysis') analyse();
@@ -239,7 +247,7 @@ function sync() {
   });
   if (page.mode !== 'analysis' || !page.engineOn) board.setAutoShapes([]);
   $('fen').value = positionFen(pos);
-  $('pgn').value = pgnWrite(pgnHeaders(), page.tree.fen, mainMoves());
+  $('pgn').value = pgnWrite(pgnHeaders(), page.tree.fen, mainMoves(), page.variant);
   $('result').textContent = page.over ? `${page.over.result} (${page.over.reason})` : '';
   $('analyse').textContent = page.mode === 'analysis' ? 'Stop analysis' : 'Analyse';
   $('analysis-box').hidden = page.mode !== 'analysis';
@@ -285,12 +293,13 @@ function resetReview() {
   $('review-box').hidden = true;
 }
 
-function newGame(fen) {
+function newGame(fen, variant = 'standard') {
   abandon();
   page.imported = null;
+  page.variant = variant;
   newTree(fen);
   page.node = page.tree.root;
-  page.pos = positionAt(fen);
+  page.pos = positionAt(fen, [], variant);
   page.mode = 'play';
   page.engineOn = false;
   page.player = $('color').value;
@@ -348,7 +357,7 @@ function nextTurn() {
       // The player may be looking at an earlier position: the move goes
       // to the game's end, which is shown again.
       page.node = mainEnd();
-      page.pos = positionAt(page.tree.fen, treeMoves(page.node));
+      page.pos = positionAt(page.tree.fen, treeMoves(page.node), page.variant);
       if (!play(text)) {
         $('result').textContent = `The engine's move ${text} is not legal here`;
         $('status').dataset.state = 'error';
@@ -378,7 +387,7 @@ function clockTick() {
   if (side && clockLeft(page.clock, side) <= 0) {
     clockStop(page.clock);
     page.clock.left[side] = 0;
-    finish(gameEnd(positionAt(page.tree.fen, mainMoves()), side));
+    finish(gameEnd(positionAt(page.tree.fen, mainMoves(), page.variant), side));
   }
 }
 setInterval(clockTick, 50);
@@ -428,7 +437,7 @@ function analyse() {
     return;
   }
   const fen = positionFen(page.pos);
-  const analysis = analysisCreate(fen, Number($('lines').value));
+  const analysis = analysisCreate(fen, Number($('lines').value), page.variant);
   page.analysis = analysis;
   panel.textContent = 'Analysing...';
   const start = page.tree.fen;
@@ -465,10 +474,8 @@ function preview(k, i) {
     drawAnalysis();
     return;
   }
-  const fens = fensAfter(
-    analysis.fen,
-    analysis.lines[k].moves.slice(0, i + 1).map((m) => m.uci),
-  );
+  const ucis = analysis.lines[k].moves.slice(0, i + 1).map((m) => m.uci);
+  const fens = fensAfter(analysis.fen, ucis, page.variant);
   if (fens.length <= i) return;
   page.previewing = true;
   const uci = analysis.lines[k].moves[i].uci;
@@ -545,10 +552,10 @@ function takeBack() {
   if (!node.parent) return;
   // Back to the player's last turn: the engine's reply too, when it came.
   node = treeCut(page.tree, node);
-  const turn = positionTurn(positionAt(page.tree.fen, treeMoves(node)));
+  const turn = positionTurn(positionAt(page.tree.fen, treeMoves(node), page.variant));
   if (turn !== page.player && node.parent) node = treeCut(page.tree, node);
   page.node = node;
-  page.pos = positionAt(page.tree.fen, treeMoves(node));
+  page.pos = positionAt(page.tree.fen, treeMoves(node), page.variant);
   page.over = null;
   resetReview();
   if (node.ply > 0) clockStart(page.clock, positionTurn(page.pos));
@@ -581,14 +588,19 @@ function loadPgn() {
     showBoxError('pgn-error', `Not a PGN game: ${game.error}.`);
     return;
   }
-  const check = fenCheck(game.fen);
+  const check = game.variant === 'chess960' ? { fen: game.fen } : fenCheck(game.fen);
   if (check.error) {
     showBoxError('pgn-error', `Not a PGN game: its start position is refused: ${check.error}.`);
+    return;
+  }
+  if (game.variant === 'chess960' && !page.options.has('UCI_Chess960')) {
+    showBoxError('pgn-error', 'Not a game for this engine: it does not play Chess960.');
     return;
   }
   showBoxError('pgn-error', '');
   abandon();
   resetReview();
+  page.variant = game.variant;
   const end = newTree(check.fen, game.moves);
   page.imported = game.headers;
   page.over = null;
@@ -596,7 +608,6 @@ function loadPgn() {
   page.mode = 'analysis';
   page.engineOn = false;
   page.node = page.tree.root;
-  page.pos = positionAt(check.fen);
   goTo(end);
 }
 
@@ -625,7 +636,7 @@ function startReview() {
     }
     $('review-progress').textContent = `Reviewing: ${ply} of ${review.total} positions`;
     $('review-progress').dataset.done = String(ply);
-    const pos = positionAt(page.tree.fen, moves.slice(0, ply));
+    const pos = positionAt(page.tree.fen, moves.slice(0, ply), page.variant);
     const end = gameEnd(pos, null);
     if (end) {
       review.scores.push(end.result === '1-0' ? 100000 : end.result === '0-1' ? -100000 : 0);
@@ -650,7 +661,7 @@ function startReview() {
           if (page.search !== search) return;
           page.search = null;
           review.scores.push(last ? whiteCp(last.cp, white) : 0);
-          const san = sanMoves(positionFen(pos), [best])[0];
+          const san = sanMoves(positionFen(pos), [best], page.variant)[0];
           review.best.push(san ? san.san : null);
           drawMoves();
           step();
@@ -665,7 +676,7 @@ function startReview() {
 
 function finishReview(review, moves) {
   review.running = false;
-  const played = sanMoves(page.tree.fen, moves).map((m) => m.san);
+  const played = sanMoves(page.tree.fen, moves, page.variant).map((m) => m.san);
   const whiteFirst = page.tree.fen.split(/\s+/)[1] === 'w';
   for (const entry of reviewMarks(review.scores, review.best, played, whiteFirst))
     review.marks.set(entry.ply, entry);
@@ -725,7 +736,25 @@ for (const id of ['lines', 'threads', 'hash']) {
   });
 }
 
-$('new-game').addEventListener('click', () => newGame(START_FEN));
+// A new game from the start chosen: the usual one, or a Chess960 start by
+// its number (blank for one at random).
+function startNewGame() {
+  if ($('start').value !== 'chess960') {
+    $('start-name').textContent = '';
+    newGame(START_FEN);
+    return;
+  }
+  const text = $('chess960-number').value.trim();
+  const n = text === '' ? Math.floor(Math.random() * 960) : Number(text);
+  if (!/^\d*$/.test(text) || !Number.isInteger(n) || n < 0 || n > 959) {
+    $('start-name').textContent = 'A Chess960 start is a number from 0 to 959.';
+    return;
+  }
+  $('start-name').textContent = `Chess960 #${n}`;
+  newGame(chess960Fen(n), 'chess960');
+}
+$('start').addEventListener('change', () => ($('chess960-number').hidden = $('start').value !== 'chess960'));
+$('new-game').addEventListener('click', startNewGame);
 $('flip').addEventListener('click', () => board.toggleOrientation());
 $('takeback').addEventListener('click', takeBack);
 $('analyse').addEventListener('click', () =>

@@ -4,6 +4,21 @@
 // game's end; PGN read and written. chess.js keeps them today; a second
 // rules library (for Chess960, say) only has to give the same functions.
 import { Chess, validateFen } from 'chess.js';
+import {
+  c960CanMate,
+  c960Create,
+  c960Dests,
+  c960End,
+  c960Fen,
+  c960InCheck,
+  c960Piece,
+  c960Play,
+  c960PgnRead,
+  c960PgnWrite,
+  c960Turn,
+  c960Undo,
+  isChess960Pgn,
+} from './rules960.js';
 
 export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
 
@@ -64,10 +79,11 @@ export function fenError(fen) {
 }
 
 // The position after `moves` (coordinate texts, "e2e4", "e7e8q") from
-// `fen`; null when one of them is not legal. The position keeps its history,
-// so that repetitions count.
-export function positionAt(fen, moves = []) {
-  const pos = new Chess(fen);
+// `fen` in `variant` ('standard' or 'chess960'); null when one of them is
+// not legal. The position keeps its history, so that repetitions count.
+export function positionAt(fen, moves = [], variant = 'standard') {
+  const pos = variant === 'chess960' ? c960Create(fen) : new Chess(fen);
+  if (!pos) return null;
   for (const uci of moves) if (!positionPlay(pos, uci)) return null;
   return pos;
 }
@@ -75,6 +91,7 @@ export function positionAt(fen, moves = []) {
 // Plays `move` ("e7e8q", or { from, to, promotion }) on `pos`; returns
 // { uci, san, from, to }, or null (and `pos` unchanged) when it is not legal.
 export function positionPlay(pos, move) {
+  if (pos.chess960) return c960Play(pos, move);
   const m = typeof move === 'string' ? uciMove(move) : move;
   let played;
   try {
@@ -87,20 +104,23 @@ export function positionPlay(pos, move) {
 
 // Takes the last move back; false when there was none.
 export function positionUndo(pos) {
+  if (pos.chess960) return c960Undo(pos);
   return pos.undo() !== null;
 }
 
-export const positionFen = (pos) => pos.fen();
-export const positionTurn = (pos) => pos.turn(); // 'w' or 'b'
-export const positionInCheck = (pos) => pos.inCheck();
+export const positionFen = (pos) => (pos.chess960 ? c960Fen(pos) : pos.fen());
+export const positionTurn = (pos) => (pos.chess960 ? c960Turn(pos) : pos.turn()); // 'w' or 'b'
+export const positionInCheck = (pos) => (pos.chess960 ? c960InCheck(pos) : pos.inCheck());
 
 // The piece on `square` as { type, color } ('p', 'w'), or null.
 export function positionPiece(pos, square) {
+  if (pos.chess960) return c960Piece(pos, square);
   return pos.get(square) || null;
 }
 
 // The legal moves as a map from a square to the squares its piece reaches.
 export function positionDests(pos) {
+  if (pos.chess960) return c960Dests(pos);
   const map = new Map();
   for (const m of pos.moves({ verbose: true })) {
     if (!map.has(m.from)) map.set(m.from, []);
@@ -111,7 +131,7 @@ export function positionDests(pos) {
 
 // Whether a pawn of the side to move going from `from` to `to` promotes.
 export function isPromotion(pos, from, to) {
-  const piece = pos.get(from);
+  const piece = positionPiece(pos, from);
   return !!piece && piece.type === 'p' && (to[1] === '8' || to[1] === '1');
 }
 
@@ -120,17 +140,20 @@ export function uciMove(uci) {
   return { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci[4] };
 }
 
-// The moves `ucis` from `fen` as SAN, each with its move number and side:
-// [{ uci, san, number, white }]; stops at the first move that is not legal.
-export function sanMoves(fen, ucis) {
-  const pos = new Chess(fen);
+// The moves `ucis` from `fen` (in `variant`) as SAN, each with its move
+// number and side: [{ uci, san, number, white }]; stops at the first move
+// that is not legal.
+export function sanMoves(fen, ucis, variant = 'standard') {
+  const pos = positionAt(fen, [], variant);
+  const fields = fen.trim().split(/\s+/);
+  let number = Number(fields[5]) || 1;
   const out = [];
   for (const uci of ucis) {
-    const number = pos.moveNumber();
-    const white = pos.turn() === 'w';
+    const white = positionTurn(pos) === 'w';
     const played = positionPlay(pos, uci);
     if (!played) break;
     out.push({ uci: played.uci, san: played.san, number, white });
+    if (!white) number++;
   }
   return out;
 }
@@ -139,6 +162,7 @@ export function sanMoves(fen, ucis) {
 // far as a fallen flag is judged: a lone king, or a king with one knight or
 // one bishop, cannot; anything else can.
 export function canMate(pos, color) {
+  if (pos.chess960) return c960CanMate(pos, color);
   let minors = 0;
   for (const row of pos.board()) {
     for (const square of row) {
@@ -155,6 +179,18 @@ export function canMate(pos, color) {
 // has run out, if any; a fallen flag against a side that cannot be mated is
 // a draw.
 export function gameEnd(pos, flagged) {
+  const end = pos.chess960 ? c960End(pos) : boardEnd(pos);
+  if (end) return end;
+  if (flagged) {
+    const other = flagged === 'w' ? 'b' : 'w';
+    if (!canMate(pos, other)) return { result: '1/2-1/2', reason: 'flag fell, no mating material' };
+    return { result: flagged === 'w' ? '0-1' : '1-0', reason: 'flag fell' };
+  }
+  return null;
+}
+
+// The end of a standard game by the board's rules, or null.
+function boardEnd(pos) {
   if (pos.isCheckmate()) {
     return pos.turn() === 'w'
       ? { result: '0-1', reason: 'checkmate' }
@@ -164,19 +200,16 @@ export function gameEnd(pos, flagged) {
   if (pos.isInsufficientMaterial()) return { result: '1/2-1/2', reason: 'insufficient material' };
   if (pos.isThreefoldRepetition()) return { result: '1/2-1/2', reason: 'threefold repetition' };
   if (pos.isDrawByFiftyMoves()) return { result: '1/2-1/2', reason: 'fifty-move rule' };
-  if (flagged) {
-    const other = flagged === 'w' ? 'b' : 'w';
-    if (!canMate(pos, other)) return { result: '1/2-1/2', reason: 'flag fell, no mating material' };
-    return { result: flagged === 'w' ? '0-1' : '1-0', reason: 'flag fell' };
-  }
   return null;
 }
 
-// Reads a PGN: { headers, fen, moves: [{ uci, san, comment }] } for its
-// main line (comments kept, variations and annotations dropped), or
-// { error } with a reason a player can act on.
+// Reads a PGN: { headers, fen, variant, moves: [{ uci, san, comment }] }
+// for its main line (comments kept, variations and annotations dropped), or
+// { error } with a reason a player can act on. A game whose Variant tag
+// names Chess960 is read by its own rules.
 export function pgnRead(text) {
   if (!text.trim()) return { error: 'the PGN box is empty' };
+  if (isChess960Pgn(text)) return { ...c960PgnRead(text), variant: 'chess960' };
   const chess = new Chess();
   try {
     chess.loadPgn(text);
@@ -190,6 +223,7 @@ export function pgnRead(text) {
   return {
     headers,
     fen,
+    variant: 'standard',
     moves: moves.map((m) => ({ uci: m.lan, san: m.san, comment: comments.get(m.after) || '' })),
   };
 }
@@ -207,8 +241,9 @@ function pgnErrorText(error) {
 
 // The game as PGN: `headers` (name to value, in order) and `moves`
 // (coordinate texts) from `fen`; a start other than the usual one gets its
-// SetUp and FEN tags.
-export function pgnWrite(headers, fen, moves) {
+// SetUp and FEN tags, a Chess960 game its Variant tag too.
+export function pgnWrite(headers, fen, moves, variant = 'standard') {
+  if (variant === 'chess960') return c960PgnWrite(headers, fen, moves);
   const pos = positionAt(fen, moves) || new Chess(fen);
   for (const [name, value] of Object.entries(headers)) pos.setHeader(name, value);
   return pos.pgn();
@@ -216,12 +251,12 @@ export function pgnWrite(headers, fen, moves) {
 
 // The FEN after each of the moves `ucis` from `fen`, as far as they are
 // legal: one FEN a move.
-export function fensAfter(fen, ucis) {
-  const pos = new Chess(fen);
+export function fensAfter(fen, ucis, variant = 'standard') {
+  const pos = positionAt(fen, [], variant);
   const out = [];
   for (const uci of ucis) {
     if (!positionPlay(pos, uci)) break;
-    out.push(pos.fen());
+    out.push(positionFen(pos));
   }
   return out;
 }

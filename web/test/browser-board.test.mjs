@@ -17,7 +17,8 @@ let host;
 let page;
 
 before(async () => {
-  host = await openPageHost();
+  // TARVOLIN_PAGE: a page built from another engine build (node web/build.mjs --out DIR).
+  host = await openPageHost(process.env.TARVOLIN_PAGE || undefined);
   page = await host.browser.newPage();
   await page.setViewport({ width: 1100, height: 800 });
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
@@ -399,4 +400,33 @@ test("at a phone's size with touch the board fills the width, the panels fold be
   await phone.waitForFunction(() => self.tarvolin.moves()[0] === 'e2e4', { timeout: 5000 });
   await phone.screenshot({ path: join(OUT, 'browser-phone.png'), fullPage: true });
   await phone.close();
+});
+
+test('a Chess960 start by its number, played against the engine when it has UCI_Chess960', async () => {
+  await reset();
+  const has = await page.evaluate(() => self.tarvolin.page.options.has('UCI_Chess960'));
+  const option = await page.$eval('#start option[value="chess960"]', (el) => el.disabled);
+  assert.equal(option, !has);
+  if (!has) return;
+  await page.select('#start', 'chess960');
+  await page.$eval('#chess960-number', (el) => (el.value = '1000'));
+  await page.click('#new-game');
+  assert.match(await page.$eval('#start-name', (el) => el.textContent), /0 to 959/);
+  await page.$eval('#chess960-number', (el) => (el.value = '0'));
+  await page.click('#new-game');
+  assert.equal(await boardFen(), 'bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR');
+  // 1. e4 by clicks, then the engine's answer, with the option set first.
+  const sentBefore = await page.evaluate(() => self.tarvolin.engine.sent.length);
+  const box = await page.$eval('#board cg-board', (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left, y: r.top, step: r.width / 8 };
+  });
+  await page.mouse.click(box.x + 4.5 * box.step, box.y + 6.5 * box.step);
+  await page.mouse.click(box.x + 4.5 * box.step, box.y + 4.5 * box.step);
+  await page.waitForFunction(() => self.tarvolin.moves().length === 2, { timeout: 30000 });
+  const sent = await page.evaluate((n) => self.tarvolin.engine.sent.slice(n), sentBefore);
+  assert.ok(sent.includes('setoption name UCI_Chess960 value true'));
+  assert.match(await page.$eval('#pgn', (el) => el.value), /\[Variant "Chess960"\]/);
+  await page.select('#start', 'standard');
+  await reset();
 });
