@@ -128,6 +128,8 @@ function showState(state) {
 // The selects for the engine's threads, table size and levels, within what
 // the engine announced and the browser allows.
 function setupOptions() {
+  // What the engine starts with needs no setoption.
+  for (const [name, option] of page.options) if (option.default !== null) page.sent.set(name, option.default);
   const threads = page.options.get('Threads');
   const select = $('threads');
   const most = Math.max(1, Math.min(threads?.max ?? 1, navigator.hardwareConcurrency || 1));

@@ -323,6 +323,31 @@ test('levels: a select of eight levels and full strength when the engine has UCI
   assert.equal(options.length, 9);
   assert.equal(options.at(-1), 'full');
   assert.equal(Number(options[0]), elo.min);
+
+  // Level 1 holds in play (set before the engine's first go), not in analysis.
+  await reset();
+  await page.select('#level', options[0]);
+  const from = await page.evaluate(() => self.tarvolin.engine.sent.length);
+  await page.select('#color', 'b');
+  await page.click('#new-game');
+  await page.waitForFunction(() => self.tarvolin.moves().length === 1, { timeout: 30000 });
+  await page.click('#analyse');
+  await page.waitForFunction(() => document.querySelectorAll('#analysis .line').length >= 1, {
+    timeout: 10000,
+  });
+  const sent = await page.evaluate((n) => self.tarvolin.engine.sent.slice(n), from);
+  const at = (line) => sent.indexOf(line);
+  const play = sent.findIndex((l) => l.startsWith('go wtime'));
+  const analysis = at('go infinite');
+  assert.ok(
+    at('setoption name UCI_LimitStrength value true') >= 0 &&
+      at('setoption name UCI_LimitStrength value true') < play,
+  );
+  assert.ok(at(`setoption name UCI_Elo value ${options[0]}`) < play);
+  const off = at('setoption name UCI_LimitStrength value false');
+  assert.ok(off > play && off < analysis, sent.join(' | '));
+  await page.select('#level', 'full');
+  await reset();
 });
 
 test('the coordinates stand out from the squares they are drawn on, either way up', async () => {
@@ -427,6 +452,7 @@ test('a Chess960 start by its number, played against the engine when it has UCI_
   const sent = await page.evaluate((n) => self.tarvolin.engine.sent.slice(n), sentBefore);
   assert.ok(sent.includes('setoption name UCI_Chess960 value true'));
   assert.match(await page.$eval('#pgn', (el) => el.value), /\[Variant "Chess960"\]/);
+  await page.screenshot({ path: join(OUT, 'browser-960.png') });
   await page.select('#start', 'standard');
   await reset();
 });
