@@ -480,6 +480,7 @@ function preview(k, i) {
   const fens = fensAfter(analysis.fen, ucis, page.variant);
   if (fens.length <= i) return;
   page.previewing = true;
+  board.setAutoShapes([]); // the arrows belong to the shown position
   const uci = analysis.lines[k].moves[i].uci;
   board.set({ fen: fens[i], lastMove: [uci.slice(0, 2), uci.slice(2, 4)], movable: { color: undefined } });
 }
