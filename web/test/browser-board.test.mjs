@@ -119,29 +119,36 @@ test('analysis: three lines in SAN with scores, the gauge and the arrows; option
   // Hovering a line's second move previews it; clicking plays the line to it.
   // The rows are drawn anew with each info line until the pointer is on one.
   const before = await boardFen();
-  const target = '#analysis .line[data-line="2"] .pv-move[data-index="1"]';
-  const point = await page.$eval(target, (el) => {
-    const r = el.getClientRects()[0];
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
-  });
-  await page.mouse.move(point.x, point.y);
-  await page.waitForFunction((fen) => self.tarvolin.board.getFen() !== fen, { timeout: 2000 }, before);
-  const line2 = await page.$$eval('#analysis .line[data-line="2"] .pv-move', (m) =>
-    m.map((x) => x.textContent),
-  );
+  // The rows may be drawn anew between finding the move and reaching it:
+  // then the pointer tries again. Returns where the move was and the line's
+  // moves as they stand under the pointer.
+  const hoverSecondMove = async () => {
+    for (let attempt = 0; attempt < 5; attempt++) {
+      const at = await page.$eval('#analysis .line[data-line="2"] .pv-move[data-index="1"]', (el) => {
+        const r = el.getClientRects()[0];
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      await page.mouse.move(at.x, at.y);
+      const moved = await page
+        .waitForFunction((fen) => self.tarvolin.board.getFen() !== fen, { timeout: 500 }, before)
+        .then(() => true)
+        .catch(() => false);
+      if (moved) {
+        const moves = await page.$$eval('#analysis .line[data-line="2"] .pv-move', (m) =>
+          m.map((x) => x.textContent),
+        );
+        return { at, moves };
+      }
+      await page.mouse.move(5, 5);
+    }
+    assert.fail('a hovered move shows its position');
+  };
+  await hoverSecondMove();
   await page.mouse.move(5, 5);
   await page.waitForFunction((fen) => self.tarvolin.board.getFen() === fen, { timeout: 2000 }, before);
-  await page.mouse.move(point.x, point.y);
-  await page.waitForFunction((fen) => self.tarvolin.board.getFen() !== fen, { timeout: 2000 }, before);
-  const hovered = await page.$$eval('#analysis .line[data-line="2"] .pv-move', (m) =>
-    m.map((x) => x.textContent),
-  );
-  await page.mouse.click(point.x, point.y);
-  assert.deepEqual(
-    await page.$$eval('#moves .move', (m) => m.map((x) => x.textContent)),
-    hovered.slice(0, 2),
-  );
-  assert.equal(line2.length > 1, true);
+  const { at, moves } = await hoverSecondMove();
+  await page.mouse.click(at.x, at.y);
+  assert.deepEqual(await page.$$eval('#moves .move', (m) => m.map((x) => x.textContent)), moves.slice(0, 2));
   await page.select('#lines', '1');
 });
 
