@@ -123,11 +123,16 @@ test('analysis: three lines in SAN with scores, the gauge and the arrows; option
   // then the pointer tries again. Returns where the move was and the line's
   // moves as they stand under the pointer.
   const hoverSecondMove = async () => {
-    for (let attempt = 0; attempt < 5; attempt++) {
-      const at = await page.$eval('#analysis .line[data-line="2"] .pv-move[data-index="1"]', (el) => {
-        const r = el.getClientRects()[0];
-        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    for (let attempt = 0; attempt < 10; attempt++) {
+      const at = await page.evaluate(() => {
+        const el = document.querySelector('#analysis .line[data-line="2"] .pv-move[data-index="1"]');
+        const r = el?.getClientRects()[0];
+        return r ? { x: r.left + r.width / 2, y: r.top + r.height / 2 } : null;
       });
+      if (!at) {
+        await sleep(100); // a line of one move for now
+        continue;
+      }
       await page.mouse.move(at.x, at.y);
       const moved = await page
         .waitForFunction((fen) => self.tarvolin.board.getFen() !== fen, { timeout: 500 }, before)
@@ -308,8 +313,12 @@ test('review: a short game with its blunder marked, the better move shown, the g
 
   // A longer game's review can be stopped; the engine is left idle.
   await loadPgn('1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O *');
-  await page.click('#review');
-  await page.click('#review-cancel');
+  // Cancelled while its first search runs (a review of a few positions may
+  // end before a second click arrives).
+  await page.evaluate(() => {
+    document.getElementById('review').click();
+    document.getElementById('review-cancel').click();
+  });
   await idle();
   assert.equal(await page.$eval('#review-progress', (el) => el.dataset.done), 'cancelled');
   assert.equal(await page.$$eval('#moves [data-mark]', (m) => m.length), 0);
