@@ -1,131 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reading the engine's info lines for the analysis panel, and the game's
-// own rules the engine does not know: the clock's fallen flag.
-import { Chess } from 'chess.js';
+// The analysis of one position: the engine's lines (one per "multipv"),
+// the evaluation gauge's share for White and the arrows of the lines' first
+// moves.
+import { isMate, whiteCp } from './info.js';
+import { sanMoves } from './rules.js';
 
-// The engine prints a mate as a "cp" score near MATE: MATE minus the plies
-// to the mate, from the mover's side.
-export const MATE = 100000;
-export const MATE_BOUND = 99901; // |cp| from here on is a mate within 99 plies
+// An analysis of `fen` (in `variant`, 'standard' or 'chess960') with
+// `count` lines, none heard yet.
+export function analysisCreate(fen, count, variant = 'standard') {
+  const white = fen.split(/\s+/)[1] === 'w';
+  return { fen, variant, white, count, lines: [], depth: 0, nodes: null, time: null };
+}
 
-// Reads "info depth D score cp S nodes N time T pv m1 m2 ..." into
-// { depth, cp, nodes, time, pv: [...] }; null for a line without a depth
-// and a score (an "info string" line, say).
-export function info_parse(line) {
-  const words = line.trim().split(/\s+/);
-  if (words[0] !== 'info') return null;
-  const info = { depth: null, cp: null, nodes: null, time: null, pv: [] };
-  for (let i = 1; i < words.length; i++) {
-    const word = words[i];
-    if (word === 'depth') info.depth = Number(words[++i]);
-    else if (word === 'score' && words[i + 1] === 'cp') {
-      info.cp = Number(words[i + 2]);
-      i += 2;
-    } else if (word === 'nodes') info.nodes = Number(words[++i]);
-    else if (word === 'time') info.time = Number(words[++i]);
-    else if (word === 'pv') {
-      info.pv = words.slice(i + 1);
-      break;
-    } else if (word === 'string') return null;
+// Takes in one parsed info line (info.js's infoParse). A line the engine
+// could not finish (a bound) keeps the last exact one. Returns whether the
+// shown lines changed.
+export function analysisAdd(analysis, info) {
+  const k = info.multipv;
+  if (!info.pv.length || k < 1 || k > analysis.count) return false;
+  if (info.bound && analysis.lines[k - 1]) return false;
+  const moves = sanMoves(analysis.fen, info.pv, analysis.variant);
+  if (!moves.length) return false;
+  analysis.lines[k - 1] = { depth: info.depth, cp: info.cp, moves };
+  if (k === 1) {
+    analysis.depth = info.depth;
+    analysis.nodes = info.nodes;
+    analysis.time = info.time;
   }
-  if (info.depth === null || info.cp === null || Number.isNaN(info.depth) || Number.isNaN(info.cp))
-    return null;
-  return info;
+  return true;
 }
 
-// The score for White: pawns with two decimals and a sign ("+0.35",
-// "-1.20", "0.00"), or a mate as "#3" (White mates in 3) and "#-3" (Black
-// mates). `cp` is from the mover's side, `whiteToMove` says who that is.
-export function score_text(cp, whiteToMove) {
-  const white = whiteToMove ? cp : -cp;
-  if (Math.abs(white) >= MATE_BOUND) {
-    const moves = Math.ceil((MATE - Math.abs(white)) / 2);
-    return white > 0 ? `#${moves}` : `#-${moves}`;
-  }
-  if (white === 0) return '0.00';
-  return `${white > 0 ? '+' : '-'}${(Math.abs(white) / 100).toFixed(2)}`;
+// The best line's score for White, or null before the first line.
+export function analysisWhiteCp(analysis) {
+  const best = analysis.lines[0];
+  return best ? whiteCp(best.cp, analysis.white) : null;
 }
 
-// Nodes per second from the line's nodes and milliseconds; null before the
-// first millisecond.
-export function nps_of(nodes, ms) {
-  if (!ms || ms <= 0 || nodes === null) return null;
-  return Math.round((nodes * 1000) / ms);
+// White's winning chances from 0 to 1 for a score for White in cp: a
+// logistic curve through 0.5 at 0.00, about 0.67 at +2.00, 0.85 at +5.00;
+// a mate is 1 or 0.
+export function winningShare(cp) {
+  if (isMate(cp)) return cp > 0 ? 1 : 0;
+  return 1 / (1 + Math.exp(-0.00368208 * cp));
 }
 
-// A count with a unit for the panel: 950, 12.3k, 4.56M.
-export function count_text(n) {
-  if (n === null || n === undefined) return '-';
-  if (n < 1000) return String(n);
-  if (n < 1e6) return `${(n / 1000).toFixed(1)}k`;
-  return `${(n / 1e6).toFixed(2)}M`;
-}
-
-// The principal variation as SAN from `fen`, numbered ("12. Nf3 Nc6",
-// "12... Nc6 13. Nf3"); stops at the first move that is not legal there.
-export function pv_san(fen, pv) {
-  const chess = new Chess(fen);
-  const parts = [];
-  for (let i = 0; i < pv.length; i++) {
-    const text = pv[i];
-    const number = chess.moveNumber();
-    const white = chess.turn() === 'w';
-    let move;
-    try {
-      move = chess.move({ from: text.slice(0, 2), to: text.slice(2, 4), promotion: text[4] });
-    } catch {
-      break;
-    }
-    if (white) parts.push(`${number}. ${move.san}`);
-    else parts.push(i === 0 ? `${number}... ${move.san}` : move.san);
-  }
-  return parts.join(' ');
-}
-
-// Whether the side `color` ('w' or 'b') can still mate with what it has, as
-// far as a fallen flag is judged: a lone king, or a king with one knight or
-// one bishop, cannot; anything else can.
-export function can_mate(chess, color) {
-  let minors = 0;
-  for (const row of chess.board()) {
-    for (const square of row) {
-      if (!square || square.color !== color || square.type === 'k') continue;
-      if (square.type === 'n' || square.type === 'b') minors++;
-      else return true;
-    }
-  }
-  return minors >= 2;
-}
-
-// The game's end, or null while it goes on: { result: '1-0' | '0-1' |
-// '1/2-1/2', reason }. `flagged` names the side ('w' or 'b') whose clock
-// has run out, if any; a fallen flag against a side that cannot be mated is
-// a draw.
-export function game_end(chess, flagged) {
-  if (chess.isCheckmate()) {
-    return chess.turn() === 'w'
-      ? { result: '0-1', reason: 'checkmate' }
-      : { result: '1-0', reason: 'checkmate' };
-  }
-  if (chess.isStalemate()) return { result: '1/2-1/2', reason: 'stalemate' };
-  if (chess.isInsufficientMaterial()) return { result: '1/2-1/2', reason: 'insufficient material' };
-  if (chess.isThreefoldRepetition()) return { result: '1/2-1/2', reason: 'threefold repetition' };
-  if (chess.isDrawByFiftyMoves()) return { result: '1/2-1/2', reason: 'fifty-move rule' };
-  if (flagged) {
-    const other = flagged === 'w' ? 'b' : 'w';
-    if (!can_mate(chess, other))
-      return { result: '1/2-1/2', reason: 'flag fell, no mating material' };
-    return { result: flagged === 'w' ? '0-1' : '1-0', reason: 'flag fell' };
-  }
-  return null;
-}
-
-// A clock reading: "m:ss" from ten seconds on, "s.t" below.
-export function clock_text(ms) {
-  const t = Math.max(0, ms);
-  if (t < 10000) return (Math.floor(t / 100) / 10).toFixed(1);
-  const seconds = Math.ceil(t / 1000);
-  const m = Math.floor(seconds / 60);
-  const s = seconds % 60;
-  return `${m}:${String(s).padStart(2, '0')}`;
+// The arrows of the lines' first moves, for chessground's shapes: the best
+// line's boldest, each later one fainter and thinner. A move that two lines
+// share gets the better line's arrow only.
+export function analysisArrows(analysis) {
+  const shapes = [];
+  const seen = new Set();
+  analysis.lines.forEach((line, i) => {
+    if (!line) return;
+    const uci = line.moves[0].uci;
+    if (seen.has(uci)) return;
+    seen.add(uci);
+    const shape = { orig: uci.slice(0, 2), dest: uci.slice(2, 4), brush: i === 0 ? 'green' : 'paleGreen' };
+    if (i > 0) shape.modifiers = { lineWidth: Math.max(4, 12 - 2 * i) };
+    shapes.push(shape);
+  });
+  return shapes;
 }

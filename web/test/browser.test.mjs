@@ -39,18 +39,18 @@ const read = () =>
     state: document.getElementById('status').dataset.state,
     searches: self.tarvolin.engine.searches.length,
     dropped: self.tarvolin.engine.dropped,
-    moves: self.tarvolin.page.chess.history({ verbose: true }).map((m) => m.lan),
+    moves: self.tarvolin.moves(),
     engineMoves: self.tarvolin.page.engineMoves,
   }));
 
-async function new_game(color, control) {
+async function newGame(color, control) {
   await page.select('#color', color);
   await page.select('#time-control', control);
   await page.click('#new-game');
 }
 
 // Clicks the centre of `square` ("e2") on the board as it is turned.
-async function click_square(square) {
+async function clickSquare(square) {
   const box = await page.$eval('#board cg-board', (el) => {
     const r = el.getBoundingClientRect();
     return { x: r.left, y: r.top, size: r.width };
@@ -75,10 +75,10 @@ function chooser(seed) {
 
 test('a bestmove that comes after the page stopped its search is dropped', async () => {
   // As Black at 5 minutes the engine thinks for a second or more on its first move.
-  await new_game('b', '300+0');
+  await newGame('b', '300+0');
   await page.waitForFunction(() => self.tarvolin.engine.searches.length === 1);
   const before = await read();
-  await new_game('w', '300+0');
+  await newGame('w', '300+0');
   await page.waitForFunction((n) => self.tarvolin.engine.dropped > n, { timeout: 10000 }, before.dropped);
   await new Promise((r) => setTimeout(r, 300));
   const now = await read();
@@ -91,34 +91,33 @@ test('a bestmove that comes after the page stopped its search is dropped', async
 test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN readable', async () => {
   // Waits until the position shown or the result changes from `state`'s,
   // then reads the page again.
-  const after_change = async (state) => {
+  const afterChange = async (state) => {
     await page.waitForFunction(
       (fen) =>
-        document.getElementById('fen').value !== fen ||
-        document.getElementById('result').textContent !== '',
+        document.getElementById('fen').value !== fen || document.getElementById('result').textContent !== '',
       { timeout: 20000 },
       state.fen,
     );
     return read();
   };
-  await new_game('w', '10+0.1');
+  await newGame('w', '10+0.1');
   const choose = chooser(17);
   let state = await read();
   for (let ply = 0; ply < 600 && !state.result; ply++) {
     const chess = new Chess(state.fen);
     if (chess.turn() !== 'w' || state.searches > 0) {
-      state = await after_change(state);
+      state = await afterChange(state);
       continue;
     }
     const moves = chess.moves({ verbose: true });
     const move = moves[choose(moves.length)];
-    await click_square(move.from);
-    await click_square(move.to);
+    await clickSquare(move.from);
+    await clickSquare(move.to);
     if (move.promotion) {
       await page.waitForSelector('#promotion:not([hidden])');
       await page.click(`#promotion button[data-role="${move.promotion}"]`);
     }
-    state = await after_change(state);
+    state = await afterChange(state);
   }
   await new Promise((r) => setTimeout(r, 400)); // the last move's animation
   await page.screenshot({ path: join(OUT, 'browser-game.png') });
@@ -168,7 +167,66 @@ test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN r
   assert.deepEqual(movetext, state.moves);
 });
 
+test('the clock at 3+2: each side charged once for its thinking, the increment added once', async () => {
+  await newGame('w', '180+2');
+  // The times each go line left and each bestmove came, in the page's clock.
+  await page.evaluate(() => {
+    self.times = [];
+    const worker = self.tarvolin.engine.worker;
+    const post = worker.postMessage.bind(worker);
+    worker.postMessage = (line) => {
+      if (String(line).startsWith('go ')) self.times.push({ go: line, at: performance.now() });
+      post(line);
+    };
+    self.tarvolin.listen((line) => {
+      if (line.startsWith('bestmove') && self.times.length) self.times.at(-1).answered = performance.now();
+    });
+  });
+  await clickSquare('e2');
+  await clickSquare('e4');
+  await page.waitForFunction(() => self.tarvolin.moves().length === 2, { timeout: 30000 });
+  await new Promise((r) => setTimeout(r, 1000));
+  await clickSquare('d2');
+  await clickSquare('d4');
+  await page.waitForFunction(() => self.times.length === 2, { timeout: 5000 });
+  // Looking back while the engine thinks: its move still goes to the end.
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => self.tarvolin.moves().length === 4, { timeout: 30000 });
+  const times = await page.evaluate(() => self.times);
+  const words = (go) =>
+    Object.fromEntries(
+      go
+        .match(/(\w+) (\d+)/g)
+        .map((w) => w.split(' '))
+        .map(([k, v]) => [k, Number(v)]),
+    );
+  // No clock runs before White's first move.
+  // Black's clock runs from White's move on: the go line leaves a moment later.
+  const first = words(times[0].go);
+  assert.equal(first.wtime, 180000);
+  assert.ok(first.btime <= 180000 && first.btime >= 179950, `btime ${first.btime}`);
+  assert.deepEqual([first.winc, first.binc], [2000, 2000]);
+  const second = words(times[1].go);
+  const blackThought = times[0].answered - times[0].at;
+  assert.ok(
+    Math.abs(second.btime - (180000 - blackThought + 2000)) <= 30,
+    `btime ${second.btime} after ${blackThought} ms`,
+  );
+  const whiteThought = times[1].at - times[0].answered;
+  assert.ok(
+    Math.abs(second.wtime - (180000 - whiteThought + 2000)) <= 30,
+    `wtime ${second.wtime} after ${whiteThought} ms`,
+  );
+  assert.ok(whiteThought >= 1000);
+  const state = await read();
+  assert.deepEqual(await page.evaluate(() => self.tarvolin.shownMoves()), state.moves);
+  assert.equal(state.engineMoves.length, 2);
+});
+
 test('analysis: live lines that change, mate shown, restarted on a move, stopped on leaving', async () => {
+  // At 10 s + 0.1 s, so that the engine's move after leaving comes soon.
+  await page.select('#time-control', '10+0.1');
   // A position with a mate in one for White (Rd8#): the score reads "#1".
   await page.$eval('#fen', (el) => (el.value = '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1'));
   await page.click('#load-fen');
@@ -198,17 +256,22 @@ test('analysis: live lines that change, mate shown, restarted on a move, stopped
   await page.screenshot({ path: join(OUT, 'browser-analysis.png') });
 
   // A move on the board restarts the search on the new position.
-  const gosBefore = await page.evaluate(() => self.tarvolin.engine.sent.filter((l) => l === 'go infinite').length);
-  await click_square('e2');
-  await click_square('a6');
+  const gosBefore = await page.evaluate(
+    () => self.tarvolin.engine.sent.filter((l) => l === 'go infinite').length,
+  );
+  await clickSquare('e2');
+  await clickSquare('a6');
   await page.waitForFunction(
     (n) => self.tarvolin.engine.sent.filter((l) => l === 'go infinite').length === n + 1,
     { timeout: 5000 },
     gosBefore,
   );
-  await page.waitForFunction(() => /^1\.\.\. /.test(document.querySelector('#analysis .pv')?.textContent || ''), {
-    timeout: 5000,
-  });
+  await page.waitForFunction(
+    () => /^1\.\.\. /.test(document.querySelector('#analysis .pv')?.textContent || ''),
+    {
+      timeout: 5000,
+    },
+  );
 
   // Leaving stops it: its bestmove is dropped and the engine is ready.
   const dropped = (await read()).dropped;

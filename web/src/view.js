@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Drawing the page's panels from plain data: the move list, the engine's
+// lines, the evaluation gauge and the review's graph. Nothing here decides
+// anything; the callbacks given say what a click or a hover means.
+import { countText, npsOf, scoreText } from './info.js';
+import { treeMoveNumber } from './tree.js';
+import { winningShare } from './analysis.js';
+import { MARKS, reviewPoints } from './review.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+
+function element(tag, className, text) {
+  const el = document.createElement(tag);
+  if (className) el.className = className;
+  if (text !== undefined) el.textContent = text;
+  return el;
+}
+
+// The move list of `tree` into `box`: the main line numbered, each side line
+// in brackets after the move it replaces, with a button that drops it. Each
+// move is a .move element with data-ply and data-node; `current` is marked,
+// and `marks` (ply to { mark, best }) adds a review's signs to the main line.
+// `on.go(node)` and `on.drop(node)` hear the clicks.
+export function viewMoves(box, tree, current, marks, on) {
+  box.textContent = '';
+  const sign = Object.fromEntries(MARKS.map((m) => [m.mark, m.sign]));
+  const addMove = (parent, node, forceNumber, main) => {
+    const { number, white } = treeMoveNumber(tree.fen, node.ply);
+    if (white || forceNumber) parent.append(element('span', 'num', white ? `${number}.` : `${number}...`));
+    const el = element('span', 'move', node.san);
+    el.dataset.ply = String(node.ply);
+    el.dataset.node = String(node.id);
+    if (node === current) {
+      el.classList.add('current');
+      el.setAttribute('aria-current', 'true');
+    }
+    const mark = main && marks ? marks.get(node.ply) : null;
+    if (mark && mark.mark) {
+      el.dataset.mark = mark.mark;
+      el.append(element('span', 'sign', sign[mark.mark]));
+    }
+    el.addEventListener('click', () => on.go(node));
+    parent.append(el);
+    if (mark && mark.best) parent.append(element('span', 'best', `(best ${mark.best})`));
+  };
+  // A line from its first move `first` on, as PGN writes it: after each
+  // move that continues its position's main line come the side lines that
+  // replace it, each in brackets with its drop button.
+  const addLine = (parent, first, main) => {
+    let forceNumber = true;
+    for (let node = first; node; node = node.children[0] || null) {
+      addMove(parent, node, forceNumber, main);
+      forceNumber = false;
+      const siblings = node.parent.children;
+      if (siblings[0] !== node || siblings.length < 2) continue;
+      for (const side of siblings.slice(1)) {
+        const variation = element('span', 'variation');
+        addLine(variation, side, false);
+        const drop = element('button', 'drop', '×');
+        drop.type = 'button';
+        drop.title = 'Drop this line';
+        drop.addEventListener('click', (event) => {
+          event.stopPropagation();
+          on.drop(side);
+        });
+        variation.append(drop);
+        parent.append(variation);
+      }
+      forceNumber = true;
+    }
+  };
+  if (tree.root.children.length) addLine(box, tree.root.children[0], true);
+  const shown = box.querySelector('.move.current');
+  if (shown && shown.scrollIntoView) shown.scrollIntoView({ block: 'nearest' });
+}
+
+// The engine's lines into `panel`: a head with the depth, the best score,
+// the nodes and the speed, then one row per line with its score and its
+// moves. `on.hover(line, index)` hears the pointer over a move (null, null
+// when it leaves), `on.play(line, index)` a click on it.
+export function viewLines(panel, analysis, on) {
+  panel.textContent = '';
+  const best = analysis.lines[0];
+  if (!best) {
+    panel.append(element('div', 'head', 'Analysing...'));
+    return;
+  }
+  panel.append(
+    element(
+      'div',
+      'head',
+      `depth ${analysis.depth}  score ${scoreText(best.cp, analysis.white)}  ` +
+        `nodes ${countText(analysis.nodes)}  nps ${countText(npsOf(analysis.nodes, analysis.time))}`,
+    ),
+  );
+  analysis.lines.forEach((line, k) => {
+    if (!line) return;
+    const row = element('div', 'line');
+    row.dataset.line = String(k + 1);
+    row.append(element('span', 'score', scoreText(line.cp, analysis.white)));
+    const pv = element('span', 'pv');
+    line.moves.forEach((m, i) => {
+      if (m.white || i === 0) pv.append(`${m.number}${m.white ? '.' : '...'} `);
+      const move = element('span', 'pv-move', m.san);
+      move.dataset.index = String(i);
+      move.addEventListener('mouseenter', () => on.hover(k, i));
+      move.addEventListener('mouseleave', () => on.hover(null, null));
+      move.addEventListener('click', () => on.play(k, i));
+      pv.append(move, i + 1 < line.moves.length ? ' ' : '');
+    });
+    row.append(pv);
+    panel.append(row);
+  });
+  panel.dataset.depth = String(analysis.depth);
+}
+
+// The gauge: White's share of its height from a score for White in cp (null
+// hides the reading), a mate full and "#N".
+export function viewGauge(gauge, whiteCpValue, text) {
+  const fill = gauge.querySelector('.fill');
+  const label = gauge.querySelector('.label');
+  if (whiteCpValue === null) {
+    fill.style.height = '50%';
+    label.textContent = '';
+    gauge.classList.remove('black-ahead');
+    delete gauge.dataset.share;
+    return;
+  }
+  const share = winningShare(whiteCpValue);
+  gauge.classList.toggle('black-ahead', share < 0.5);
+  fill.style.height = `${(share * 100).toFixed(1)}%`;
+  label.textContent = text;
+  gauge.dataset.share = share.toFixed(3);
+}
+
+// The review's graph into the SVG `svg`: White's chances over the moves,
+// a point a position, the shown one marked; `onGo(ply)` hears a click.
+export function viewGraph(svg, scores, marks, currentPly, onGo) {
+  svg.textContent = '';
+  const width = 300;
+  const height = 80;
+  svg.setAttribute('viewBox', `0 0 ${width} ${height}`);
+  if (!scores.length) return;
+  const points = reviewPoints(scores, width, height);
+  const mid = document.createElementNS(SVG, 'line');
+  mid.setAttribute('x1', '0');
+  mid.setAttribute('x2', String(width));
+  mid.setAttribute('y1', String(height / 2));
+  mid.setAttribute('y2', String(height / 2));
+  mid.setAttribute('class', 'mid');
+  const area = document.createElementNS(SVG, 'polygon');
+  area.setAttribute(
+    'points',
+    [`0,${height}`, ...points.map((p) => `${p.x.toFixed(1)},${p.y.toFixed(1)}`), `${width},${height}`].join(
+      ' ',
+    ),
+  );
+  area.setAttribute('class', 'area');
+  svg.append(area, mid);
+  for (const p of points) {
+    const dot = document.createElementNS(SVG, 'circle');
+    dot.setAttribute('cx', p.x.toFixed(1));
+    dot.setAttribute('cy', p.y.toFixed(1));
+    dot.setAttribute('r', p.ply === currentPly ? '4' : '2.5');
+    const mark = marks.get(p.ply);
+    dot.setAttribute(
+      'class',
+      `point${mark && mark.mark ? ` ${mark.mark}` : ''}${p.ply === currentPly ? ' current' : ''}`,
+    );
+    dot.dataset.ply = String(p.ply);
+    dot.addEventListener('click', () => onGo(p.ply));
+    svg.append(dot);
+  }
+}
