@@ -76,7 +76,7 @@ int cli_bench(int argc, char **argv) {
         Move move;
         uint64_t nodes = search_fixed_depth(&b, depth, &move);
         char text[8] = "0000";
-        if (move.src != move.dst) move_to_string(&move, text);
+        if (move.src != move.dst) move_to_uci(&b, &move, text);
         std::printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
                     static_cast<unsigned long long>(nodes), fen);
         total += nodes;

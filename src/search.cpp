@@ -778,11 +778,7 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
                 const PvLine &line = lines[static_cast<size_t>(i)];
                 std::printf("info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
                             i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
-                for (int j = 0; j < line.length; j++) {
-                    char text[8];
-                    move_to_string(&line.moves[j], text);
-                    std::printf(" %s", text);
-                }
+                print_moves(board, line.moves, line.length);
                 std::printf("\n");
             }
             funlockfile(stdout);
@@ -823,16 +819,20 @@ int ponder_reply(Search *search, Board *board, const Move *move, Move *ponder) {
     return ok;
 }
 
-// Prints the bestmove line: `move` (null: 0000), and `ponder` when given.
-void print_bestmove(const Move *move, const Move *ponder = nullptr) {
+// Prints the bestmove line of `board`: `move` (null: 0000), and `ponder`
+// (the reply to it) when given.
+void print_bestmove(Board *board, const Move *move, const Move *ponder = nullptr) {
     char text[8] = "0000";
-    if (move) move_to_string(move, text);
+    if (move) move_to_uci(board, move, text);
     if (!ponder) {
         std::printf("bestmove %s\n", text);
         return;
     }
     char reply[8];
-    move_to_string(ponder, reply);
+    Undo undo;
+    do_move(board, move, &undo);
+    move_to_uci(board, ponder, reply);
+    undo_move(board, move, &undo);
     std::printf("bestmove %s ponder %s\n", text, reply);
 }
 
@@ -970,11 +970,20 @@ int root_search(Search *search, Board *board, int depth, int ply, int alpha, int
 void print_pv(Search *search, Board *board, int n) {
     Move line[SEARCH_MAX_PLY];
     const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
-    for (int i = 0; i < length; i++) {
+    print_moves(board, line, length);
+}
+
+void print_moves(Board *board, const Move *moves, int n) {
+    // A castle's text depends on the position it is played in.
+    Undo undo[SEARCH_MAX_PLY];
+    n = std::min(n, SEARCH_MAX_PLY);
+    for (int i = 0; i < n; i++) {
         char text[8];
-        move_to_string(&line[i], text);
+        move_to_uci(board, &moves[i], text);
         std::printf(" %s", text);
+        do_move(board, &moves[i], &undo[i]);
     }
+    for (int i = n - 1; i >= 0; i--) undo_move(board, &moves[i], &undo[i]);
 }
 
 const std::atomic<int> SEARCH_NEVER_STOPPED{0};
@@ -1011,7 +1020,7 @@ void do_search(Search *search, Board *board) {
             pause_second(search, run->wall_start, run->wall_start);
         if (limits.uci) {
             char text[8];
-            move_to_string(&search->move, text);
+            move_to_uci(board, &search->move, text);
             // Match runners take a bestmove without an info line before it,
             // one with a depth and score, for a broken engine. A book move
             // has no search behind it: depth 0, no nodes, a level score.
@@ -1019,7 +1028,7 @@ void do_search(Search *search, Board *board) {
             std::printf("info string book move %s\n", text);
             std::printf("info depth 0 score cp 0 nodes 0 time 0 pv %s\n", text);
             funlockfile(stdout);
-            print_bestmove(&search->move);
+            print_bestmove(board, &search->move);
         }
         search->run = nullptr;
         delete run;
@@ -1077,7 +1086,7 @@ void do_search(Search *search, Board *board) {
     const int has_ponder =
         has_move && limits.ponder_move && ponder_reply(search, board, &search->move, &ponder);
     if (limits.uci)
-        print_bestmove(has_move ? &search->move : nullptr, has_ponder ? &ponder : nullptr);
+        print_bestmove(board, has_move ? &search->move : nullptr, has_ponder ? &ponder : nullptr);
     if (run->helpers) {
         threads_wait();
         for (int i = 0; i < run->helpers; i++)

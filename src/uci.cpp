@@ -108,7 +108,8 @@ void handle_fen(char *text) {
         }
     }
     if (moves) *moves = '\0';
-    board_load_fen(&board, text);
+    // Without UCI_Chess960, KQkq with the king on e1 means the corner rooks.
+    board_load_fen(&board, text, uci_options.chess960 ? FEN_XFEN : FEN_STANDARD);
     // A cut-off or made-up FEN can claim rights the pieces cannot have; the
     // search's make/unmake must never meet them.
     board_drop_impossible_rights(&board);

@@ -113,6 +113,8 @@ TEST(Board, ClearIsEmptyWithAllRightsAndZeroKeys) {
     Board zero;
     std::memset(&zero, 0, sizeof zero);
     zero.castle = CASTLE_ALL;
+    const uint8_t corners[4] = {7, 0, 63, 56}; // h1, a1, h8, a8
+    std::memcpy(zero.castle_rook, corners, sizeof corners);
     EXPECT_TRUE(board_equal(&b, &zero));
     EXPECT_EQ(b.castle, 15);
     EXPECT_EQ(b.hash, 0u);
@@ -491,7 +493,16 @@ const RightsCase RIGHTS_CASES[] = {
      CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
     {"r3k2r/8/8/8/8/8/8/R3K1N1 w KQkq - 0 1",
      CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
-    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    // A king off the e-file between its rooks: Chess960's rights, kept.
+    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_ALL, -1},
+    {"r3k2r/8/8/8/8/8/8/RK5R w KQkq - 0 1", CASTLE_ALL, -1},
+    // Off the e-file, a right needs its rook on its side of the king.
+    {"r3k2r/8/8/8/8/8/8/K6R w KQkq - 0 1",
+     CASTLE_WHITE_KING | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1R1 w Gkq - 0 1",
+     CASTLE_WHITE_KING | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1N1 w Gkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K3 w Bkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", CASTLE_ALL, 20},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
