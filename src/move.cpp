@@ -47,9 +47,8 @@ constexpr std::array<RookHop, 64> ROOK_HOPS = make_rook_hops();
 
 using board_detail::Keys;
 
-// Marks Undo::capture of a castle written as the king taking its rook:
-// above every piece code, so that taking it back finds its way at once.
-constexpr int CASTLED = 0x20;
+// Above every piece code, so that taking such a castle back finds its way at once.
+constexpr int CASTLED = UNDO_CASTLED;
 
 // The rights each move keeps when some rights are Chess960's: their rooks
 // stand off the corners that CASTLE_KEEP knows, so a move from or to the

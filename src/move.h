@@ -5,9 +5,12 @@
 
 #include "gen.h"
 
+// Added to Undo::capture by a castle written as the king taking its rook.
+constexpr int UNDO_CASTLED = 0x20;
+
 struct Undo {
     uint8_t piece;   // piece code on src before the move
-    uint8_t capture; // piece code on dst before the move (EMPTY for en passant)
+    uint8_t capture; // piece code on dst before the move (EMPTY for en passant), + UNDO_CASTLED
     uint8_t castle;  // castling rights before the move
     bb_t ep;         // en-passant bitboard before the move
 };
