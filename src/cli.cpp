@@ -35,9 +35,11 @@ int cli_perft(int argc, char **argv) {
     // move could take the other king, has no perft worth printing. Rights the
     // pieces cannot have are dropped, since they would let make/unmake create
     // or change pieces.
+    // KQkq reads as X-FEN, as perft references read it, so that Chess960
+    // starts count as they do there.
     Board b;
     std::string why;
-    if (!board_load_fen_strict(&b, argv[2], &why)) {
+    if (!board_load_fen_strict(&b, argv[2], &why, FEN_XFEN)) {
         std::fprintf(stderr, "tarvolin: invalid FEN: %s\n", argv[2]);
         return 2;
     }
