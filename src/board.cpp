@@ -95,14 +95,21 @@ void board_clear(Board *board) {
     std::memset(board, 0, sizeof(Board));
     board->castle = CASTLE_ALL;
     for (int i = 0; i < 4; i++) board->castle_rook[i] = CASTLE_CORNER[i];
+    board_castle_tables(board);
 }
 
-uint64_t board_castle_key(const Board *b) {
-    uint64_t key = HASH_CASTLE[b->castle];
+void board_castle_tables(Board *b) {
+    for (int rights = 0; rights < 16; rights++) {
+        uint64_t key = HASH_CASTLE[rights];
+        for (int i = 0; i < 4; i++)
+            if (rights & b->castle_odd & (1 << i))
+                key ^= HASH_CASTLE_FILE[i >> 1][b->castle_rook[i] & 7];
+        b->castle_keys[rights] = key;
+    }
+    // A rook that leaves its square, or is taken there, takes its right along.
+    for (uint8_t &keep : b->castle_keep) keep = CASTLE_ALL;
     for (int i = 0; i < 4; i++)
-        if (b->castle & b->castle_odd & (1 << i))
-            key ^= HASH_CASTLE_FILE[i >> 1][b->castle_rook[i] & 7];
-    return key;
+        b->castle_keep[b->castle_rook[i]] &= static_cast<uint8_t>(~(1 << i));
 }
 
 void board_reset(Board *board) {
@@ -201,6 +208,7 @@ void mark_odd_rights(Board *b) {
         if (b->castle_rook[right] != CASTLE_CORNER[right] || (king >= 0 && king != e_square))
             b->castle_odd |= static_cast<uint8_t>(1 << right);
     }
+    board_castle_tables(b);
 }
 } // namespace
 
@@ -439,6 +447,7 @@ int board_is_consistent(const Board *board) {
     fresh.castle = board->castle;
     std::memcpy(fresh.castle_rook, board->castle_rook, sizeof fresh.castle_rook);
     fresh.castle_odd = board->castle_odd;
+    board_castle_tables(&fresh);
     fresh.ep = board->ep;
     if (board->color) board_xor_keys(&fresh, HASH_COLOR);
     board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ board_castle_key(board));

@@ -70,6 +70,12 @@ struct Board {
     bb_t black_kings;
     uint64_t hash;
     uint64_t pawn_hash;
+    // Derived from the rights' rooks when a position is loaded, so that a
+    // move reads the same tables whatever the start: the castling key of
+    // each set of rights (HASH_CASTLE and the file keys of inner rooks), and
+    // the rights that survive a move from or to each square.
+    uint64_t castle_keys[16];
+    uint8_t castle_keep[64];
 };
 
 // Material value of each kind, indexed by kind (EMPTY and codes above KING are 0).
@@ -236,15 +242,18 @@ inline uint64_t board_ep_key(const Board *b) {
 
 // Returns the castling term of the keys: HASH_CASTLE of the rights, and the
 // file keys of the rights whose rook stands off the a- and h-files.
-uint64_t board_castle_key(const Board *b);
+inline uint64_t board_castle_key(const Board *b) {
+    CHECK(b->castle >= 0 && b->castle <= CASTLE_ALL);
+    return b->castle_keys[b->castle];
+}
 
 // Returns the castling and en-passant terms of the keys together.
 inline uint64_t board_state_key(const Board *b) {
-    CHECK(b->castle >= 0 && b->castle <= CASTLE_ALL);
-    const uint64_t castle =
-        (b->castle & b->castle_odd) ? board_castle_key(b) : HASH_CASTLE[b->castle];
-    return castle ^ board_ep_key(b);
+    return board_castle_key(b) ^ board_ep_key(b);
 }
+
+// Fills castle_keys and castle_keep from castle_rook and castle_odd.
+void board_castle_tables(Board *b);
 
 // XORs a colour, castling or en-passant term into both keys, which carry all three.
 inline void board_xor_keys(Board *b, uint64_t key) {

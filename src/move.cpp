@@ -12,19 +12,6 @@ namespace {
 constexpr int A1 = 0, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7;
 constexpr int A8 = 56, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63;
 
-// Rights that survive a move from or to each square: a rook that leaves its
-// corner, or is taken there, takes its right along.
-constexpr std::array<int, 64> make_castle_keep() {
-    std::array<int, 64> k{};
-    for (int &v : k) v = CASTLE_ALL;
-    k[A1] &= ~CASTLE_WHITE_QUEEN;
-    k[H1] &= ~CASTLE_WHITE_KING;
-    k[A8] &= ~CASTLE_BLACK_QUEEN;
-    k[H8] &= ~CASTLE_BLACK_KING;
-    return k;
-}
-constexpr std::array<int, 64> CASTLE_KEEP = make_castle_keep();
-
 // Both rights of a colour (index piece >> 4), which any move of its king ends.
 constexpr int KING_RIGHTS[2] = {CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN,
                                 CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN};
@@ -49,18 +36,6 @@ using board_detail::Keys;
 
 // Above every piece code, so that taking such a castle back finds its way at once.
 constexpr int CASTLED = UNDO_CASTLED;
-
-// The rights each move keeps when some rights are Chess960's: their rooks
-// stand off the corners that CASTLE_KEEP knows, so a move from or to the
-// rook's square ends them instead.
-inline int odd_keep(const Board *b, int src, int dst, int keep) {
-    keep |= b->castle_odd;
-    for (int right = 0; right < 4; right++)
-        if ((b->castle_odd & (1 << right)) &&
-            (b->castle_rook[right] == src || b->castle_rook[right] == dst))
-            keep &= ~(1 << right);
-    return keep;
-}
 
 // Returns the right by which the king of US on `src` castles onto its rook
 // on `dst`: a right of US with that rook, whose landing squares hold nothing
@@ -178,10 +153,7 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
         piece_rules<US>(board, &keys, piece, src, dst, undo->ep);
     else
         piece_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
-    int keep = CASTLE_KEEP[src] & CASTLE_KEEP[dst];
-    if (board->castle & board->castle_odd) [[unlikely]]
-        keep = odd_keep(board, src, dst, keep);
-    board->castle &= keep;
+    board->castle &= board->castle_keep[src] & board->castle_keep[dst];
     board->color ^= BLACK;
     const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
     board->hash = keys.hash ^ state;

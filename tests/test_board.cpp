@@ -201,6 +201,13 @@ TEST(Board, ClearIsEmptyWithAllRightsAndZeroKeys) {
     zero.castle = CASTLE_ALL;
     const uint8_t corners[4] = {7, 0, 63, 56}; // h1, a1, h8, a8
     std::memcpy(zero.castle_rook, corners, sizeof corners);
+    // The standard game's tables: its keys, and each corner ending its right.
+    for (int rights = 0; rights < 16; rights++) zero.castle_keys[rights] = HASH_CASTLE[rights];
+    for (uint8_t &keep : zero.castle_keep) keep = CASTLE_ALL;
+    zero.castle_keep[7] = CASTLE_ALL & ~CASTLE_WHITE_KING;
+    zero.castle_keep[0] = CASTLE_ALL & ~CASTLE_WHITE_QUEEN;
+    zero.castle_keep[63] = CASTLE_ALL & ~CASTLE_BLACK_KING;
+    zero.castle_keep[56] = CASTLE_ALL & ~CASTLE_BLACK_QUEEN;
     EXPECT_TRUE(board_equal(&b, &zero));
     EXPECT_EQ(b.castle, 15);
     EXPECT_EQ(b.hash, 0u);
