@@ -103,6 +103,10 @@ void init_keys() {
             HASH_PIECE[BLACK | kind][sq] = bb_random();
         }
     }
+    // Chess960's rook files come after the 793 keys above, so that those
+    // stay as they were: the book's rows are made of them.
+    for (auto &side : HASH_CASTLE_FILE)
+        for (int file = 1; file < 7; file++) side[file] = bb_random();
 }
 } // namespace
 

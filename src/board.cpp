@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bb.h"
 #include "out.h"
 #include "util.h"
 
@@ -83,6 +84,7 @@ uint64_t (&HASH_BLACK_QUEEN)[64] = HASH_PIECE[BLACK | QUEEN];
 uint64_t (&HASH_WHITE_KING)[64] = HASH_PIECE[WHITE | KING];
 uint64_t (&HASH_BLACK_KING)[64] = HASH_PIECE[BLACK | KING];
 uint64_t HASH_CASTLE[16];
+uint64_t HASH_CASTLE_FILE[2][8];
 uint64_t HASH_EP[8];
 uint64_t HASH_COLOR;
 
@@ -93,6 +95,22 @@ bb_t *board_piece_bb(Board *board, int piece) {
 void board_clear(Board *board) {
     std::memset(board, 0, sizeof(Board));
     board->castle = CASTLE_ALL;
+    for (int i = 0; i < 4; i++) board->castle_rook[i] = CASTLE_CORNER[i];
+    board_castle_tables(board);
+}
+
+void board_castle_tables(Board *b) {
+    for (int rights = 0; rights < 16; rights++) {
+        uint64_t key = HASH_CASTLE[rights];
+        for (int i = 0; i < 4; i++)
+            if (rights & b->castle_odd & (1 << i))
+                key ^= HASH_CASTLE_FILE[i >> 1][b->castle_rook[i] & 7];
+        b->castle_keys[rights] = key;
+    }
+    // A rook that leaves its square, or is taken there, takes its right along.
+    for (uint8_t &keep : b->castle_keep) keep = CASTLE_ALL;
+    for (int i = 0; i < 4; i++)
+        b->castle_keep[b->castle_rook[i]] &= static_cast<uint8_t>(~(1 << i));
 }
 
 void board_reset(Board *board) {
@@ -134,6 +152,67 @@ int piece_from_char(char c) {
 }
 } // namespace
 
+namespace {
+constexpr bb_t HOME_RANK[2] = {0xFFULL, 0xFF00000000000000ULL};
+
+// The square of the lone king of colour index `side` (0 white, 1 black) on
+// its home rank; -1 when none or several stand there.
+int home_king(const Board *b, int side) {
+    const bb_t kings = (side ? b->black_kings : b->white_kings) & HOME_RANK[side];
+    return std::popcount(kings) == 1 ? std::countr_zero(kings) : -1;
+}
+
+// Reads one letter of the castling field: K, Q, k, q or a rook's file
+// (A-H white, a-h black). Sets the right and its rook's square; returns 0
+// for any other character.
+int read_right(Board *b, char c, FenCastling castling) {
+    const int side = c >= 'a' && c <= 'z';
+    const char letter = static_cast<char>(side ? c - 'a' + 'A' : c);
+    const int base = side ? 56 : 0;
+    const int king = home_king(b, side);
+    int right, rook;
+    if (letter == 'K' || letter == 'Q') {
+        right = 2 * side + (letter == 'Q');
+        rook = CASTLE_CORNER[right];
+        if (king >= 0 && !(castling == FEN_STANDARD && king == base + 4)) {
+            // The outermost rook: the first one from the corner inward.
+            const bb_t rooks = side ? b->black_rooks : b->white_rooks;
+            const int step = letter == 'K' ? -1 : 1;
+            for (int sq = CASTLE_CORNER[right]; sq != king; sq += step) {
+                if (rooks & (1ULL << sq)) {
+                    rook = sq;
+                    break;
+                }
+            }
+        }
+    } else if (letter >= 'A' && letter <= 'H') {
+        rook = base + (letter - 'A');
+        // Without its king the side cannot tell; the right is dropped later.
+        const int king_file = king >= 0 ? king & 7 : 4;
+        right = 2 * side + ((rook & 7) < king_file);
+    } else {
+        return 0;
+    }
+    b->castle |= 1 << right;
+    b->castle_rook[right] = static_cast<uint8_t>(rook);
+    return 1;
+}
+
+// Marks the rights that the standard game's squares cannot describe: the
+// rook off its corner, or a king on the home rank but off the e-file.
+void mark_odd_rights(Board *b) {
+    b->castle_odd = 0;
+    for (int right = 0; right < 4; right++) {
+        if (!(b->castle & (1 << right))) continue;
+        const int king = home_king(b, right >> 1);
+        const int e_square = (right >> 1) ? 60 : 4;
+        if (b->castle_rook[right] != CASTLE_CORNER[right] || (king >= 0 && king != e_square))
+            b->castle_odd |= static_cast<uint8_t>(1 << right);
+    }
+    board_castle_tables(b);
+}
+} // namespace
+
 void board_print(const Board *board) {
     // One write: an "isready" answered meanwhile never lands inside the diagram.
     char text[8 * 9 + 1];
@@ -146,7 +225,7 @@ void board_print(const Board *board) {
     out_write(text, static_cast<size_t>(n));
 }
 
-int board_load_fen_checked(Board *board, const char *fen) {
+int board_load_fen_checked(Board *board, const char *fen, FenCastling castling) {
     board_clear(board);
     // 1. Placement. A piece or digit that would run past file h, or a rank
     // below rank 1, stops loading before anything is written off the board.
@@ -191,15 +270,7 @@ int board_load_fen_checked(Board *board, const char *fen) {
     int ok = 1;
     if (p[1] != '\0') {
         for (p += 2; *p && *p != ' ' && *p != '-'; p++) {
-            if (*p == 'K')
-                board->castle |= CASTLE_WHITE_KING;
-            else if (*p == 'Q')
-                board->castle |= CASTLE_WHITE_QUEEN;
-            else if (*p == 'k')
-                board->castle |= CASTLE_BLACK_KING;
-            else if (*p == 'q')
-                board->castle |= CASTLE_BLACK_QUEEN;
-            else {
+            if (!read_right(board, *p, castling)) {
                 ok = 0;
                 break;
             }
@@ -208,7 +279,8 @@ int board_load_fen_checked(Board *board, const char *fen) {
         ok = 0;
         p++;
     }
-    board_xor_keys(board, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
+    mark_odd_rights(board);
+    board_xor_keys(board, HASH_CASTLE[CASTLE_ALL] ^ board_castle_key(board));
     if (!ok) return 0;
     // 4. En-passant square: the text after the first space that follows the castling field.
     while (*p && *p != ' ') p++;
@@ -256,11 +328,11 @@ int side_attacks(const Board *b, int square, int side) {
 }
 } // namespace
 
-void board_load_fen(Board *board, const char *fen) {
-    board_load_fen_checked(board, fen);
+void board_load_fen(Board *board, const char *fen, FenCastling castling) {
+    board_load_fen_checked(board, fen, castling);
 }
 
-int board_load_fen_strict(Board *board, const char *fen, std::string *why) {
+int board_load_fen_strict(Board *board, const char *fen, std::string *why, FenCastling castling) {
     std::vector<std::string> field;
     for (const char *p = fen; *p;) {
         if (*p == ' ' || *p == '\t') {
@@ -281,7 +353,7 @@ int board_load_fen_strict(Board *board, const char *fen, std::string *why) {
     if (castle != "-") {
         if (castle.size() > 4) return fail("castling rights");
         for (size_t i = 0; i < castle.size(); i++)
-            if (!std::strchr("KQkq", castle[i]) || castle.find(castle[i]) != i)
+            if (!std::strchr("KQkqABCDEFGHabcdefgh", castle[i]) || castle.find(castle[i]) != i)
                 return fail("castling rights");
     }
     // Only the square a double push of the side not to move has just crossed.
@@ -304,7 +376,7 @@ int board_load_fen_strict(Board *board, const char *fen, std::string *why) {
         }
     }
     std::string four = field[0] + " " + field[1] + " " + field[2] + " " + field[3];
-    if (!board_load_fen_checked(board, four.c_str())) return fail("placement");
+    if (!board_load_fen_checked(board, four.c_str(), castling)) return fail("placement");
     for (int side = 0; side < 2; side++) {
         int kings = std::popcount(side ? board->black_kings : board->white_kings);
         if (kings != 1)
@@ -341,10 +413,18 @@ void board_to_fen(const Board *board, char *text) {
     *t++ = board->color ? 'b' : 'w';
     *t++ = ' ';
     if (!board->castle) *t++ = '-';
-    if (board->castle & CASTLE_WHITE_KING) *t++ = 'K';
-    if (board->castle & CASTLE_WHITE_QUEEN) *t++ = 'Q';
-    if (board->castle & CASTLE_BLACK_KING) *t++ = 'k';
-    if (board->castle & CASTLE_BLACK_QUEEN) *t++ = 'q';
+    for (int right = 0; right < 4; right++) {
+        if (!(board->castle & (1 << right))) continue;
+        // K or Q when no rook of the side stands between the right's rook
+        // and its corner, else the rook's file.
+        const int side = right >> 1, rook = board->castle_rook[right];
+        const bb_t rooks = side ? board->black_rooks : board->white_rooks;
+        const int corner = CASTLE_CORNER[right];
+        const bb_t outside = (bb_between(rook, corner) | (1ULL << corner)) & ~(1ULL << rook);
+        char letter =
+            (rooks & outside) ? static_cast<char>('A' + (rook & 7)) : (right & 1 ? 'Q' : 'K');
+        *t++ = side ? static_cast<char>(letter - 'A' + 'a') : letter;
+    }
     *t++ = ' ';
     if (board->ep) {
         int sq = std::countr_zero(board->ep);
@@ -370,9 +450,12 @@ int board_is_consistent(const Board *board) {
     }
     fresh.color = board->color;
     fresh.castle = board->castle;
+    std::memcpy(fresh.castle_rook, board->castle_rook, sizeof fresh.castle_rook);
+    fresh.castle_odd = board->castle_odd;
+    board_castle_tables(&fresh);
     fresh.ep = board->ep;
     if (board->color) board_xor_keys(&fresh, HASH_COLOR);
-    board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ HASH_CASTLE[board->castle]);
+    board_xor_keys(&fresh, HASH_CASTLE[CASTLE_ALL] ^ board_castle_key(board));
     board_xor_keys(&fresh, board_ep_key(board));
     return board_equal(&fresh, board);
 }
@@ -382,21 +465,31 @@ int board_equal(const Board *a, const Board *b) {
 }
 
 int board_drop_impossible_rights(Board *board) {
-    // Each right with the king square and the rook square it needs.
-    static const int NEEDS[4][3] = {{CASTLE_WHITE_KING, 4, 7},
-                                    {CASTLE_WHITE_QUEEN, 4, 0},
-                                    {CASTLE_BLACK_KING, 60, 63},
-                                    {CASTLE_BLACK_QUEEN, 60, 56}};
     int castle = board->castle;
-    for (const auto &need : NEEDS) {
-        int color = need[1] == 4 ? WHITE : BLACK;
-        if (board->squares[need[1]] != (color | KING) || board->squares[need[2]] != (color | ROOK))
-            castle &= ~need[0];
+    for (int right = 0; right < 4; right++) {
+        const int bit = 1 << right, side = right >> 1;
+        const int color = side ? BLACK : WHITE, rook = board->castle_rook[right];
+        if (!(castle & bit)) continue;
+        // The standard game's right: the king on e1 or e8, the rook in its corner.
+        int king = side ? 60 : 4;
+        // Chess960's: the lone king of the home rank, the rook on the right's
+        // side of it.
+        if (board->castle_odd & bit) {
+            king = home_king(board, side);
+            const int king_side = (right & 1) == 0;
+            if (king < 0 || (king_side ? (rook & 7) <= (king & 7) : (rook & 7) >= (king & 7))) {
+                castle &= ~bit;
+                continue;
+            }
+        }
+        if (board->squares[king] != (color | KING) || board->squares[rook] != (color | ROOK))
+            castle &= ~bit;
     }
     int changed = 0;
     if (castle != board->castle) {
-        board_xor_keys(board, HASH_CASTLE[board->castle] ^ HASH_CASTLE[castle]);
+        const uint64_t old_key = board_castle_key(board);
         board->castle = castle;
+        board_xor_keys(board, old_key ^ board_castle_key(board));
         changed = 1;
     }
     if (board->ep) {

@@ -36,9 +36,11 @@ int cli_perft(int argc, char **argv) {
     // move could take the other king, has no perft worth printing. Rights the
     // pieces cannot have are dropped, since they would let make/unmake create
     // or change pieces.
+    // KQkq reads as X-FEN, as perft references read it, so that Chess960
+    // starts count as they do there.
     Board b;
     std::string why;
-    if (!board_load_fen_strict(&b, argv[2], &why)) {
+    if (!board_load_fen_strict(&b, argv[2], &why, FEN_XFEN)) {
         std::fprintf(stderr, "tarvolin: invalid FEN: %s\n", argv[2]);
         return 2;
     }
@@ -77,7 +79,7 @@ int cli_bench(int argc, char **argv) {
         Move move;
         uint64_t nodes = search_fixed_depth(&b, depth, &move);
         char text[8] = "0000";
-        if (move.src != move.dst) move_to_string(&move, text);
+        if (move.src != move.dst) move_to_uci(&b, &move, text);
         out_printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
                    static_cast<unsigned long long>(nodes), fen);
         total += nodes;

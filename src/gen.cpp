@@ -154,7 +154,46 @@ template <int COLOR> int count_attacks(const Board *b, bb_t mask) {
     return count;
 }
 
+// The rights of a colour, as CASTLE_ bits.
+template <int COLOR> constexpr int SIDE_RIGHTS = COLOR == WHITE ? 3 : 12;
+
+// Castling by the general rule of Chess960, which the standard squares obey
+// too: the king and the right's rook on the home rank, every square either
+// passes through or lands on empty but for those two, and no square of the
+// king's way attacked, with the rook lifted (a queen behind it would
+// otherwise hide). The landing square is tested here as well. A castle of
+// the standard squares is written as the king's step (e1g1), any other as
+// the king taking its rook (f1h1), which no other move does.
+template <int COLOR> Move *castles_any(const Board *b, Move *m) {
+    constexpr int THEM = COLOR ^ BLACK, SIDE = COLOR >> 4;
+    constexpr bb_t HOME = COLOR == WHITE ? RANK_1 : RANK_8;
+    const bb_t kings = pieces<COLOR>(b, KING) & HOME;
+    if (std::popcount(kings) != 1) return m;
+    const int k = std::countr_zero(kings);
+    for (int right = 2 * SIDE; right < 2 * SIDE + 2; right++) { // king side first
+        if (!(b->castle & (1 << right))) continue;
+        const int r = b->castle_rook[right];
+        const bool king_side = (right & 1) == 0;
+        if (b->squares[r] != (COLOR | ROOK) || (king_side ? r <= k : r >= k)) continue;
+        const int king_to = CASTLE_KING_TO[right], rook_to = CASTLE_ROOK_TO[right];
+        const bb_t way = bb_between(k, king_to) | (1ULL << king_to) | (1ULL << k);
+        const bb_t both = (1ULL << k) | (1ULL << r);
+        const bb_t needed = (way | bb_between(r, rook_to) | (1ULL << rook_to)) & ~both;
+        if (b->all & needed) continue;
+        const bb_t occ = b->all ^ (1ULL << r);
+        bool safe = true;
+        for (bb_t w = way; w && safe; w &= w - 1)
+            safe = !attackers<THEM>(b, std::countr_zero(w), occ);
+        if (!safe) continue;
+        const bool standard = k == 4 + 56 * SIDE && r == CASTLE_CORNER[right];
+        m = put(m, k, standard ? king_to : r);
+    }
+    return m;
+}
+
 template <int COLOR> Move *king_castles(const Board *b, Move *m) {
+    if (b->castle & b->castle_odd & SIDE_RIGHTS<COLOR>) [[unlikely]]
+        return castles_any<COLOR>(b, m);
     constexpr int THEM = COLOR ^ BLACK;
     constexpr int KING_RIGHT = COLOR == WHITE ? CASTLE_WHITE_KING : CASTLE_BLACK_KING;
     constexpr int QUEEN_RIGHT = COLOR == WHITE ? CASTLE_WHITE_QUEEN : CASTLE_BLACK_QUEEN;
@@ -515,12 +554,15 @@ template <int US> inline int count_en_passant(Board *b) {
     return count_by_making(b, captures, n);
 }
 
-// Castling: the generator has tested the squares the king starts on and
-// crosses; only the landing square is left. Rights that outlived their king
+// Castling: the standard squares' generator has tested the squares the
+// king starts on and crosses; only the landing square is left. Rights that outlived their king
 // (it was taken, in a made-up position with a second king) give castles from
 // an empty square, which only making them can judge.
 template <int US> inline int count_castles(Board *b, const KingFrame &f) {
     Move castles[2];
+    // The general rule has tested every square already.
+    if (b->castle & b->castle_odd & SIDE_RIGHTS<US>) [[unlikely]]
+        return static_cast<int>(castles_any<US>(b, castles) - castles);
     int n = static_cast<int>(king_castles<US>(b, castles) - castles);
     if (n && f.ksq != castles[0].src) return count_by_making(b, castles, n);
     int count = 0;

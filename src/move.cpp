@@ -13,19 +13,6 @@ namespace {
 constexpr int A1 = 0, C1 = 2, D1 = 3, E1 = 4, F1 = 5, G1 = 6, H1 = 7;
 constexpr int A8 = 56, C8 = 58, D8 = 59, E8 = 60, F8 = 61, G8 = 62, H8 = 63;
 
-// Rights that survive a move from or to each square: a rook that leaves its
-// corner, or is taken there, takes its right along.
-constexpr std::array<int, 64> make_castle_keep() {
-    std::array<int, 64> k{};
-    for (int &v : k) v = CASTLE_ALL;
-    k[A1] &= ~CASTLE_WHITE_QUEEN;
-    k[H1] &= ~CASTLE_WHITE_KING;
-    k[A8] &= ~CASTLE_BLACK_QUEEN;
-    k[H8] &= ~CASTLE_BLACK_KING;
-    return k;
-}
-constexpr std::array<int, 64> CASTLE_KEEP = make_castle_keep();
-
 // Both rights of a colour (index piece >> 4), which any move of its king ends.
 constexpr int KING_RIGHTS[2] = {CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN,
                                 CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN};
@@ -47,6 +34,22 @@ constexpr std::array<RookHop, 64> make_rook_hops() {
 constexpr std::array<RookHop, 64> ROOK_HOPS = make_rook_hops();
 
 using board_detail::Keys;
+
+// Above every piece code, so that taking such a castle back finds its way at once.
+constexpr int CASTLED = UNDO_CASTLED;
+
+// Returns the right by which the king of US on `src` castles onto its rook
+// on `dst`: a right of US with that rook, whose landing squares hold nothing
+// but the two (the generator tests the rest); -1 when the move is none.
+template <int US>
+inline int castle_by_rook(const Board *b, int piece, int capture, int src, int dst) {
+    if (piece != (US | KING) || capture != (US | ROOK)) return -1;
+    const int right = 2 * (US >> 4) + (dst < src);
+    if (!(b->castle & (1 << right)) || b->castle_rook[right] != dst) return -1;
+    for (int sq : {CASTLE_KING_TO[right], CASTLE_ROOK_TO[right]})
+        if (b->squares[sq] != EMPTY && sq != src && sq != dst) return -1;
+    return right;
+}
 
 // Takes `piece` of colour `side` off `sq`, or puts it on the empty `sq`.
 inline void lift(Board *b, Keys *k, int sq, int piece, int side) {
@@ -127,6 +130,21 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
         } else {
             board_detail::shift(board, &keys, src, dst, piece, OURS);
         }
+    } else if (const int right = castle_by_rook<US>(board, piece, capture, src, dst); right >= 0) {
+        // Both leave before either lands: each may land on the other's square.
+        lift(board, &keys, src, piece, OURS);
+        lift(board, &keys, dst, capture, OURS);
+        place(board, &keys, CASTLE_KING_TO[right], piece, OURS);
+        place(board, &keys, CASTLE_ROOK_TO[right], capture, OURS);
+        undo->capture = static_cast<uint8_t>(capture | CASTLED);
+        board->ep = 0;
+        board->castle &= ~KING_RIGHTS[OURS];
+        board->color ^= BLACK;
+        const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
+        board->hash = keys.hash ^ state;
+        board->pawn_hash = keys.pawn_hash ^ state;
+        CHECK(board_is_consistent(board));
+        return;
     } else {
         board_detail::set(board, &keys, src, EMPTY);
         board_detail::set(board, &keys, dst, move->promotion ? (move->promotion | US) : piece);
@@ -136,7 +154,7 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
         piece_rules<US>(board, &keys, piece, src, dst, undo->ep);
     else
         piece_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
-    board->castle &= CASTLE_KEEP[src] & CASTLE_KEEP[dst];
+    board->castle &= board->castle_keep[src] & board->castle_keep[dst];
     board->color ^= BLACK;
     const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
     board->hash = keys.hash ^ state;
@@ -160,6 +178,20 @@ template <int US> void unplay(Board *board, const Move *move, const Undo *undo) 
             board_detail::shift(board, &keys, dst, src, piece, OURS);
         }
         if (capture != EMPTY) place(board, &keys, dst, capture, THEIRS);
+    } else if (capture & CASTLED) {
+        const int right = 2 * OURS + (dst < src), rook = capture & ~CASTLED;
+        lift(board, &keys, CASTLE_KING_TO[right], piece, OURS);
+        lift(board, &keys, CASTLE_ROOK_TO[right], rook, OURS);
+        place(board, &keys, src, piece, OURS);
+        place(board, &keys, dst, rook, OURS);
+        board->ep = undo->ep;
+        board->castle = undo->castle;
+        board->color ^= BLACK;
+        const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
+        board->hash = keys.hash ^ state;
+        board->pawn_hash = keys.pawn_hash ^ state;
+        CHECK(board_is_consistent(board));
+        return;
     } else {
         board_detail::set(board, &keys, src, piece);
         board_detail::set(board, &keys, dst, capture);
@@ -250,6 +282,51 @@ int move_is_legal(Board *board, const Move *move) {
     return 0;
 }
 
+namespace {
+// Castling text: the king taking its own rook (UCI_Chess960), else the king
+// going to its square.
+int chess960_text = 0;
+
+// The two ways to write a castle: the king's landing square, or its rook.
+enum CastleForm { KING_TO, KING_TAKES_ROOK };
+
+// Writes the text of `move` on `board`, a castle in `form`.
+void text_in_form(const Board *board, const Move *move, CastleForm form, char *text) {
+    move_to_string(move, text);
+    const int right = move_castle_right(board, move);
+    if (right < 0) return;
+    int to = CASTLE_KING_TO[right];
+    if (form == KING_TAKES_ROOK)
+        to = board->squares[move->dst] == EMPTY ? CASTLE_CORNER[right] : move->dst;
+    text[2] = static_cast<char>('a' + to % 8);
+    text[3] = static_cast<char>('1' + to / 8);
+}
+} // namespace
+
+void move_set_chess960(int on) {
+    chess960_text = on != 0;
+}
+
+int move_chess960() {
+    return chess960_text;
+}
+
+int move_castle_right(const Board *board, const Move *move) {
+    const int piece = board->squares[move->src];
+    if ((piece & 0x0F) != KING || move->promotion) return -1;
+    const int side = piece >> 4, right = 2 * side + (move->dst < move->src);
+    if (board->squares[move->dst] == (piece ^ KING ^ ROOK))
+        return (board->castle & (1 << right)) && board->castle_rook[right] == move->dst ? right
+                                                                                        : -1;
+    // A king's step is never two files long.
+    const int home = side ? E8 : E1;
+    return move->src == home && (move->dst == home + 2 || move->dst == home - 2) ? right : -1;
+}
+
+void move_to_uci(const Board *board, const Move *move, char *text) {
+    text_in_form(board, move, chess960_text ? KING_TAKES_ROOK : KING_TO, text);
+}
+
 int move_parse_legal(Board *board, const char *text, Move *move) {
     // Some interfaces write the promotion letter in upper case (e7e8Q).
     char wanted[6];
@@ -260,9 +337,24 @@ int move_parse_legal(Board *board, const char *text, Move *move) {
         wanted[4] = static_cast<char>(wanted[4] - 'A' + 'a');
     Move moves[MAX_MOVES];
     int n = gen_legal_moves(board, moves);
+    const CastleForm form = chess960_text ? KING_TAKES_ROOK : KING_TO;
     for (int i = 0; i < n; i++) {
         char candidate[6];
-        move_to_string(&moves[i], candidate);
+        text_in_form(board, &moves[i], form, candidate);
+        if (std::strcmp(candidate, wanted) == 0) {
+            *move = moves[i];
+            return 1;
+        }
+    }
+    // A castle in the other form, where no move has the text: the king's
+    // square from a GUI that writes it so in Chess960 too, or without the
+    // option the king taking its rook where the king's square would be
+    // another move's text (f1g1 with the rook on h1).
+    for (int i = 0; i < n; i++) {
+        const int right = move_castle_right(board, &moves[i]);
+        if (right < 0 || (!chess960_text && board->squares[moves[i].dst] == EMPTY)) continue;
+        char candidate[6];
+        text_in_form(board, &moves[i], chess960_text ? KING_TO : KING_TAKES_ROOK, candidate);
         if (std::strcmp(candidate, wanted) == 0) {
             *move = moves[i];
             return 1;
@@ -301,10 +393,11 @@ void notate_with(Board *board, const Move *move, const Move *legal, int n, char 
         }
     }
     char *t = text;
-    if (kind == KING && ((src == E1 && dst == G1) || (src == E8 && dst == G8))) {
+    const int castle = move_castle_right(board, move);
+    if (castle >= 0 && (castle & 1) == 0) {
         std::strcpy(t, "O-O");
         t += 3;
-    } else if (kind == KING && ((src == E1 && dst == C1) || (src == E8 && dst == C8))) {
+    } else if (castle >= 0) {
         std::strcpy(t, "O-O-O");
         t += 5;
     } else {

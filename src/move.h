@@ -5,9 +5,12 @@
 
 #include "gen.h"
 
+// Added to Undo::capture by a castle written as the king taking its rook.
+constexpr int UNDO_CASTLED = 0x20;
+
 struct Undo {
     uint8_t piece;   // piece code on src before the move
-    uint8_t capture; // piece code on dst before the move (EMPTY for en passant)
+    uint8_t capture; // piece code on dst before the move (EMPTY for en passant), + UNDO_CASTLED
     uint8_t castle;  // castling rights before the move
     bb_t ep;         // en-passant bitboard before the move
 };
@@ -49,11 +52,28 @@ void move_to_string(const Move *move, char *text);
 // Reads coordinate text into `move` without looking at a board: squares come
 // from the first four characters, the promotion from the fifth (n, b, r, q).
 void move_from_string(Move *move, const char *text);
+// Castling moves inside the engine: the standard squares' castle is the
+// king's step (e1g1, e1c1), any other the king taking its own rook (f1h1,
+// b1a1), whatever the option below; the text follows the option.
+
+// Sets the castling text of move_to_uci and move_parse_legal: 1 the king
+// takes its rook (e1h1, as UCI_Chess960 asks), 0 the king's square (e1g1).
+void move_set_chess960(int on);
+// Returns the castling text that move_set_chess960 last set (0 at start).
+int move_chess960();
+// Returns the right (0..3, in the order of the CASTLE_ bits) that `move`
+// castles by on `board`, the position before it; -1 for any other move.
+int move_castle_right(const Board *board, const Move *move);
+// Writes the UCI text of `move` on `board` (>= 6 chars): move_to_string's,
+// but a castle in the form move_set_chess960 chose.
+void move_to_uci(const Board *board, const Move *move, char *text);
 // Returns 1 when `move` (all three fields) is one of the legal moves of
 // `board`; the board is restored.
 int move_is_legal(Board *board, const Move *move);
-// Returns 1 and the legal move of `board` whose coordinate text is `text`
-// (promotions need their letter, in either case); 0 and `move` untouched otherwise.
+// Returns 1 and the legal move of `board` whose UCI text is `text`
+// (promotions need their letter, in either case), or else a castle written
+// in the other form (with the option off, only a castle onto its rook that
+// the standard squares cannot give); 0 and `move` untouched otherwise.
 int move_parse_legal(Board *board, const char *text, Move *move);
 
 // Writes the SAN text of the legal `move` into `text` (>= 8 chars); the board

@@ -8,12 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "move.h"
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
 
-const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0};
+const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0};
 
 namespace {
 enum OptionKind { SPIN, CHECK, BUTTON };
@@ -28,6 +29,7 @@ enum OptionId {
     MAX_MOVE_TIME,
     DRAW_RULES,
     CLEAR_HASH,
+    CHESS960,
 };
 
 struct OptionInfo {
@@ -50,6 +52,7 @@ constexpr OptionInfo OPTIONS[] = {
     {MAX_MOVE_TIME, "Max Move Time", SPIN, 4000, 0, 86400000},
     {DRAW_RULES, "Draw Rules", CHECK, 0, 0, 1},
     {CLEAR_HASH, "Clear Hash", BUTTON, 0, 0, 0},
+    {CHESS960, "UCI_Chess960", CHECK, 0, 0, 1},
 };
 
 int64_t hash_max = TABLE_HASH_MAX_MB;
@@ -109,6 +112,10 @@ void apply(EngineOptions *options, OptionId id, int64_t value) {
     case MAX_MOVE_TIME: options->max_move_time_ms = static_cast<int32_t>(value); break;
     case DRAW_RULES: options->draw_rules = static_cast<int32_t>(value); break;
     case CLEAR_HASH: table_cache_clear(); break;
+    case CHESS960:
+        options->chess960 = static_cast<int32_t>(value);
+        move_set_chess960(options->chess960);
+        break;
     }
 }
 } // namespace

@@ -126,7 +126,7 @@ uint64_t perft_divide(Board *board, int depth) {
         uint64_t count = perft(board, depth - 1);
         undo_move(board, &moves[i], &undo);
         char text[6];
-        move_to_string(&moves[i], text);
+        move_to_uci(board, &moves[i], text);
         out_printf("%s: %" PRIu64 "\n", text, count);
         total += count;
     }

@@ -108,8 +108,9 @@ int matches(const Board *board, const Move *move, const Pattern *p) {
     int piece = board->squares[move->src];
     int kind = piece & 0x0F;
     if (p->castle) {
-        int home = board->color == WHITE ? 4 : 60;
-        return kind == KING && move->src == home && move->dst == home + (p->castle == 1 ? 2 : -2);
+        const int right = move_castle_right(board, move);
+        return right >= 0 && (right >> 1) == (board->color == BLACK) &&
+               (right & 1) == (p->castle == 2);
     }
     if (kind != p->kind || move->dst != p->dst || move->promotion != p->promotion) return 0;
     if (p->from_file >= 0 && move->src % 8 != p->from_file) return 0;

@@ -502,15 +502,26 @@ int collect_pv(Search *search, Board *board, int n, Move *out) {
 }
 
 // Appends up to `n` moves of the principal variation, each after a blank.
+// Appends " <move>" for each of the first `n` moves played from `board`
+// (restored on return): a castle's text depends on the position it is
+// played in.
+void append_moves(std::string *text, Board *board, const Move *moves, int n) {
+    Undo undo[SEARCH_MAX_PLY];
+    n = std::min(n, SEARCH_MAX_PLY);
+    for (int i = 0; i < n; i++) {
+        char move[8];
+        move_to_uci(board, &moves[i], move);
+        *text += ' ';
+        *text += move;
+        do_move(board, &moves[i], &undo[i]);
+    }
+    for (int i = n - 1; i >= 0; i--) undo_move(board, &moves[i], &undo[i]);
+}
+
 void append_pv(std::string *text, Search *search, Board *board, int n) {
     Move line[SEARCH_MAX_PLY];
     const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
-    for (int i = 0; i < length; i++) {
-        char move[8];
-        move_to_string(&line[i], move);
-        *text += ' ';
-        *text += move;
-    }
+    append_moves(text, board, line, length);
 }
 
 } // namespace
@@ -827,12 +838,7 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
                               "info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
                               i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
                 text += head;
-                for (int j = 0; j < line.length; j++) {
-                    char move[8];
-                    move_to_string(&line.moves[j], move);
-                    text += ' ';
-                    text += move;
-                }
+                append_moves(&text, board, line.moves, line.length);
                 text += '\n';
             }
             out_write(text.data(), text.size());
@@ -873,16 +879,20 @@ int ponder_reply(Search *search, Board *board, const Move *move, Move *ponder) {
     return ok;
 }
 
-// Prints the bestmove line: `move` (null: 0000), and `ponder` when given.
-void print_bestmove(const Move *move, const Move *ponder = nullptr) {
+// Prints the bestmove line of `board`: `move` (null: 0000), and `ponder`
+// (the reply to it) when given.
+void print_bestmove(Board *board, const Move *move, const Move *ponder = nullptr) {
     char text[8] = "0000";
-    if (move) move_to_string(move, text);
+    if (move) move_to_uci(board, move, text);
     if (!ponder) {
         out_printf("bestmove %s\n", text);
         return;
     }
     char reply[8];
-    move_to_string(ponder, reply);
+    Undo undo;
+    do_move(board, move, &undo);
+    move_to_uci(board, ponder, reply);
+    undo_move(board, move, &undo);
     out_printf("bestmove %s ponder %s\n", text, reply);
 }
 
@@ -1023,6 +1033,12 @@ void print_pv(Search *search, Board *board, int n) {
     out_write(text.data(), text.size());
 }
 
+void print_moves(Board *board, const Move *moves, int n) {
+    std::string text;
+    append_moves(&text, board, moves, n);
+    out_write(text.data(), text.size());
+}
+
 const std::atomic<int> SEARCH_NEVER_STOPPED{0};
 
 void search_line_start(Search *search, const Board *board, const GameHistory *game) {
@@ -1057,13 +1073,13 @@ void do_search(Search *search, Board *board) {
             pause_second(search, run->wall_start, run->wall_start);
         if (limits.uci) {
             char text[8];
-            move_to_string(&search->move, text);
+            move_to_uci(board, &search->move, text);
             // Match runners take a bestmove without an info line before it,
             // one with a depth and score, for a broken engine. A book move
             // has no search behind it: depth 0, no nodes, a level score.
             out_printf("info string book move %s\ninfo depth 0 score cp 0 nodes 0 time 0 pv %s\n",
                        text, text);
-            print_bestmove(&search->move);
+            print_bestmove(board, &search->move);
         }
         search->run = nullptr;
         delete run;
@@ -1119,7 +1135,7 @@ void do_search(Search *search, Board *board) {
     const int has_ponder =
         has_move && limits.ponder_move && ponder_reply(search, board, &search->move, &ponder);
     if (limits.uci)
-        print_bestmove(has_move ? &search->move : nullptr, has_ponder ? &ponder : nullptr);
+        print_bestmove(board, has_move ? &search->move : nullptr, has_ponder ? &ponder : nullptr);
     if (run->helpers) {
         threads_wait();
         for (int i = 0; i < run->helpers; i++)

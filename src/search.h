@@ -185,6 +185,9 @@ int window_widen(Window *window, int r);
 
 // Prints up to `n` moves of the principal variation read from the table.
 void print_pv(Search *search, Board *board, int n);
+// Prints " <move>" for each of the `n` moves (at most SEARCH_MAX_PLY) played
+// in turn from `board`, castles in the UCI_Chess960 form; the board is restored.
+void print_moves(Board *board, const Move *moves, int n);
 
 // Runs a whole search of `board` with the limits, flag and tables of
 // `search` as search_run does; the chosen move ends in search->move and the

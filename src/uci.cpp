@@ -116,10 +116,12 @@ void handle_fen(char *text) {
     }
     if (moves) *moves = '\0';
     // The strict reader also drops the rights the pieces cannot have, which
-    // the search's make/unmake must never meet.
+    // the search's make/unmake must never meet. Without UCI_Chess960, KQkq
+    // with the king on e1 means the corner rooks.
     Board loaded;
     std::string why;
-    if (!board_load_fen_strict(&loaded, text, &why)) {
+    if (!board_load_fen_strict(&loaded, text, &why,
+                               uci_options.chess960 ? FEN_XFEN : FEN_STANDARD)) {
         position_sound = 0;
         out_printf("info string invalid FEN (%s); go answers bestmove 0000 until a sound "
                    "position\n",

@@ -18,6 +18,7 @@
 #include "bb.h"
 #include "cli.h"
 #include "options.h"
+#include "out.h"
 #include "session.h"
 #include "threads.h"
 #include "uci.h"
@@ -70,9 +71,9 @@ int queue_read(void *context, std::string *line) {
             std::free(next.text);
             return 1;
         }
-        std::printf("info string line of %llu bytes dropped: the longest taken is %llu bytes\n",
-                    static_cast<unsigned long long>(next.size),
-                    static_cast<unsigned long long>(LINE_LIMIT));
+        out_printf("info string line of %llu bytes dropped: the longest taken is %llu bytes\n",
+                   static_cast<unsigned long long>(next.size),
+                   static_cast<unsigned long long>(LINE_LIMIT));
         std::fflush(stdout);
     }
 }

@@ -59,6 +59,11 @@ TEST(Keys, DrawnFromTheFixedGenerator) {
             mismatches += bb_random() != HASH_PIECE[WHITE | kind][sq];
             mismatches += bb_random() != HASH_PIECE[BLACK | kind][sq];
         }
+    // Then Chess960's rook files b to g, white's first; a and h have none.
+    for (const auto &side : HASH_CASTLE_FILE) {
+        mismatches += side[0] != 0 || side[7] != 0;
+        for (int file = 1; file < 7; file++) mismatches += bb_random() != side[file];
+    }
     prng_set_state(z, w);
     EXPECT_EQ(mismatches, 0);
 
@@ -71,6 +76,87 @@ TEST(Keys, DrawnFromTheFixedGenerator) {
             keys.insert(HASH_PIECE[BLACK | kind][sq]);
         }
     EXPECT_EQ(keys.size(), 793u);
+}
+
+TEST(Chess960Fen, RightsReadInEitherFormAndWrittenAsXFen) {
+    // After loading and dropping what the pieces cannot have: the rights,
+    // their rooks' files (white's king side, queen side, then black's; '-'
+    // for none), and the castling field written back.
+    struct Case {
+        std::string fen;
+        FenCastling castling;
+        const char *files;
+        const char *written;
+    };
+    const std::string s = "nrbqkrbn/pppppppp/8/8/8/8/PPPPPPPP/NRBQKRBN w ";
+    const std::string inner = "1k2r2r/8/8/8/8/8/8/1K2R2R w ";
+    const Case cases[] = {
+        // A start with the king on the e-file: X-FEN's KQkq are its rooks,
+        // the standard game's the empty corners.
+        {s + "KQkq - 0 1", FEN_XFEN, "fbfb", "KQkq"},
+        {s + "FBfb - 0 1", FEN_XFEN, "fbfb", "KQkq"},
+        {s + "FBfb - 0 1", FEN_STANDARD, "fbfb", "KQkq"},
+        {s + "KQkq - 0 1", FEN_STANDARD, "----", "-"},
+        // Off the e-file KQkq has one reading.
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 0 1", FEN_STANDARD, "hfhf",
+         "KQkq"},
+        {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 0 1", FEN_XFEN, "hfhf",
+         "KQkq"},
+        // An inner rook's right keeps its letter.
+        {inner + "Ee - 0 1", FEN_XFEN, "e-e-", "Ee"},
+        {inner + "Kk - 0 1", FEN_XFEN, "h-h-", "Kk"},
+        {inner + "KEk - 0 1", FEN_XFEN, "e-h-", "Ek"},
+        // A letter on a square without the side's rook, or beyond the king.
+        {inner + "Cc - 0 1", FEN_XFEN, "----", "-"},
+        {"4k3/8/8/8/8/8/8/RK5R w A - 0 1", FEN_XFEN, "-a--", "Q"},
+        {"4k3/8/8/8/8/8/8/K6R w AH - 0 1", FEN_XFEN, "h---", "K"},
+        // The standard game, in both forms.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", FEN_STANDARD, "haha", "KQkq"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", FEN_STANDARD, "haha", "KQkq"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        Board b;
+        ASSERT_EQ(board_load_fen_checked(&b, c.fen.c_str(), c.castling), 1);
+        board_drop_impossible_rights(&b);
+        EXPECT_TRUE(board_is_consistent(&b));
+        std::string files;
+        for (int right = 0; right < 4; right++)
+            files +=
+                (b.castle & (1 << right)) ? static_cast<char>('a' + b.castle_rook[right] % 8) : '-';
+        EXPECT_EQ(files, c.files);
+        char fen[100];
+        board_to_fen(&b, fen);
+        std::string field = fen;
+        field = field.substr(field.find(' ') + 3);
+        EXPECT_EQ(field.substr(0, field.find(' ')), c.written);
+        // What is written reads back as the same position.
+        Board again;
+        board_load_fen_checked(&again, fen, FEN_XFEN);
+        board_drop_impossible_rights(&again);
+        EXPECT_EQ(again.hash, b.hash);
+        EXPECT_EQ(again.castle, b.castle);
+    }
+}
+
+TEST(Chess960Fen, OnlyRightsOffTheCornersChangeTheKeys) {
+    // The usual start in Shredder-FEN is the usual start, key and all, as is
+    // every position whose rooks stand on the a- and h-files; a right with an
+    // inner rook is a position of its own.
+    Board reset, shredder;
+    board_reset(&reset);
+    ASSERT_EQ(board_load_fen_checked(&shredder,
+                                     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1"),
+              1);
+    EXPECT_EQ(shredder.hash, reset.hash);
+    EXPECT_EQ(shredder.hash, 0x9dc81a670557d675ULL);
+    Board d_king = board_from("r2k3r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", FEN_XFEN);
+    Board none = board_from("r2k3r/8/8/8/8/8/8/R2K3R w - - 0 1", FEN_XFEN);
+    EXPECT_EQ(d_king.hash, none.hash ^ HASH_CASTLE[0] ^ HASH_CASTLE[CASTLE_ALL]);
+    Board e_right = board_from("1k2r2r/8/8/8/8/8/8/1K2R2R w Ee - 0 1", FEN_XFEN);
+    Board h_right = board_from("1k2r2r/8/8/8/8/8/8/1K2R2R w Hh - 0 1", FEN_XFEN);
+    EXPECT_EQ(e_right.hash ^ h_right.hash, HASH_CASTLE_FILE[0][4] ^ HASH_CASTLE_FILE[1][4]);
+    EXPECT_NE(HASH_CASTLE_FILE[0][4], HASH_CASTLE_FILE[1][4]);
 }
 
 TEST(Board, ResetGivesTheStartingPosition) {
@@ -113,6 +199,15 @@ TEST(Board, ClearIsEmptyWithAllRightsAndZeroKeys) {
     Board zero;
     std::memset(&zero, 0, sizeof zero);
     zero.castle = CASTLE_ALL;
+    const uint8_t corners[4] = {7, 0, 63, 56}; // h1, a1, h8, a8
+    std::memcpy(zero.castle_rook, corners, sizeof corners);
+    // The standard game's tables: its keys, and each corner ending its right.
+    for (int rights = 0; rights < 16; rights++) zero.castle_keys[rights] = HASH_CASTLE[rights];
+    for (uint8_t &keep : zero.castle_keep) keep = CASTLE_ALL;
+    zero.castle_keep[7] = CASTLE_ALL & ~CASTLE_WHITE_KING;
+    zero.castle_keep[0] = CASTLE_ALL & ~CASTLE_WHITE_QUEEN;
+    zero.castle_keep[63] = CASTLE_ALL & ~CASTLE_BLACK_KING;
+    zero.castle_keep[56] = CASTLE_ALL & ~CASTLE_BLACK_QUEEN;
     EXPECT_TRUE(board_equal(&b, &zero));
     EXPECT_EQ(b.castle, 15);
     EXPECT_EQ(b.hash, 0u);
@@ -491,7 +586,16 @@ const RightsCase RIGHTS_CASES[] = {
      CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
     {"r3k2r/8/8/8/8/8/8/R3K1N1 w KQkq - 0 1",
      CASTLE_WHITE_QUEEN | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
-    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    // A king off the e-file between its rooks: Chess960's rights, kept.
+    {"r3k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", CASTLE_ALL, -1},
+    {"r3k2r/8/8/8/8/8/8/RK5R w KQkq - 0 1", CASTLE_ALL, -1},
+    // Off the e-file, a right needs its rook on its side of the king.
+    {"r3k2r/8/8/8/8/8/8/K6R w KQkq - 0 1",
+     CASTLE_WHITE_KING | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1R1 w Gkq - 0 1",
+     CASTLE_WHITE_KING | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K1N1 w Gkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
+    {"r3k2r/8/8/8/8/8/8/R3K3 w Bkq - 0 1", CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN, -1},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", CASTLE_ALL, 20},
     {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},
     {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", CASTLE_ALL, -1},

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "book.h"
+#include "chess960_perft.h"
 #include "move.h"
 #include "test_support.h"
 #include "util.h"
@@ -131,6 +133,19 @@ TEST(Book, OutsideTheBookNothingIsDrawn) {
         prng_state(&z2, &w2);
         EXPECT_TRUE(z == z2 && w == w2);
     }
+}
+
+TEST(Book, OfTheChess960StartsOnlyTheUsualOneIsInIt) {
+    SavedGenerator saved;
+    int starts = 0;
+    for (const Chess960Perft &c : CHESS960_PERFT) {
+        if (std::strncmp(c.what, "start", 5) != 0) continue;
+        starts++;
+        Board b = board_from(c.fen, FEN_XFEN);
+        Move m;
+        EXPECT_EQ(book_move(&b, &m), std::strcmp(c.what, "start 518") == 0) << c.what;
+    }
+    EXPECT_GE(starts, 20);
 }
 
 TEST(Book, IllegalChosenRowGivesNothing) {

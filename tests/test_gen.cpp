@@ -291,6 +291,54 @@ TEST(Generation, CastlingRules) {
     }
 }
 
+TEST(Generation, Chess960CastlingRules) {
+    // Rights that name their rooks' files (read as X-FEN). Every castle but
+    // the standard squares' is written as the king taking its rook; all of
+    // its squares, the landing one too, are tested by the generator.
+    struct Case {
+        const char *fen;
+        const char *castles; // gen_*_king_castles of the side to move
+    };
+    const Case cases[] = {
+        // King b1: queen side it moves right, king side five files.
+        {"4k3/8/8/8/8/8/8/RK2R3 w AE - 0 1", "b1e1 b1a1"},
+        // A queen behind the castling rook sees c1 once the rook is lifted.
+        {"1r2k3/8/8/8/8/8/8/qR1K4 w B - 0 1", ""},
+        {"1r2k3/8/8/8/8/8/8/nR1K4 w B - 0 1", "d1b1"},
+        // Every square of the king's way counts, the landing one too.
+        {"4k3/8/8/8/8/8/5r2/RK2R3 w AE - 0 1", "b1a1"},
+        {"4k3/8/8/8/8/8/6r1/RK2R3 w AE - 0 1", "b1a1"},
+        {"4k3/8/8/8/8/8/3r4/R2K4 w A - 0 1", ""},
+        // The rook may be attacked; its landing square must be empty.
+        {"4k3/8/8/8/8/8/r7/R2K4 w A - 0 1", "d1a1"},
+        {"4k3/8/8/8/8/8/8/RK1N4 w A - 0 1", ""},
+        // King or rook already on its landing square.
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1"},
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1"},
+        {"4k3/8/8/8/8/8/8/3RK3 w D - 0 1", "e1d1"},
+        // The other rook on the king's landing square blocks.
+        {"rkr5/8/8/8/8/8/8/4K3 b ac - 0 1", "b8c8"},
+        // The inner rook's right: the outer rook stays, and blocks nothing.
+        {"4k3/8/8/8/8/8/8/1K2R2R w E - 0 1", "b1e1"},
+        {"4k3/8/8/8/8/8/8/1K2RR2 w E - 0 1", ""},
+        // The standard squares keep their form, also beside a Chess960 right.
+        {"4k3/8/8/8/8/8/8/1R2K2R w HB - 0 1", "e1g1 e1b1"},
+        {"r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", "e8g8 e8c8"},
+    };
+    for (const Case &c : cases) {
+        Board b = board_from(c.fen, FEN_XFEN);
+        Move m[MAX_MOVES];
+        int n = b.color ? gen_black_king_castles(&b, m) : gen_white_king_castles(&b, m);
+        EXPECT_EQ(text_of(m, n), c.castles) << c.fen;
+        // The generator has judged them whole: each is legal, and the
+        // counting shortcut agrees with the list.
+        std::string legal = legal_moves(b);
+        for (int i = 0; i < n; i++) EXPECT_TRUE(contains(legal, move_text(m[i]).c_str())) << c.fen;
+        Move all[MAX_MOVES];
+        EXPECT_EQ(gen_count_legal(&b), gen_legal_moves(&b, all)) << c.fen;
+    }
+}
+
 TEST(Generation, SideFunctionsAndGenericForms) {
     for (const PerftPosition &p : PERFT_POSITIONS) {
         const char *f = p.fen;

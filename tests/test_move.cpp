@@ -3,6 +3,7 @@
 // print_move) and in (parse_move, parse_pgn).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -25,7 +26,7 @@ void play(Board *b, const Move &m, Undo *undo) {
     const Board before = *b;
     do_move(b, &m, undo);
     EXPECT_EQ(undo->piece, before.squares[m.src]) << move_text(m);
-    EXPECT_EQ(undo->capture, before.squares[m.dst]) << move_text(m);
+    EXPECT_EQ(undo->capture & ~UNDO_CASTLED, before.squares[m.dst]) << move_text(m);
     EXPECT_EQ(undo->castle, before.castle) << move_text(m);
     EXPECT_EQ(undo->ep, before.ep) << move_text(m);
     EXPECT_TRUE(board_is_consistent(b)) << move_text(m);
@@ -39,6 +40,14 @@ std::vector<const char *> walk_starts() {
     for (const PerftPosition &p : PERFT_POSITIONS) starts.push_back(p.fen);
     starts.push_back("r3k2r/1P4P1/8/2pPp3/8/8/1p4p1/R3K2R w KQkq c6 0 1");
     starts.push_back("8/PPPPPPPP/8/3k4/8/3K4/pppppppp/8 w - - 0 1");
+    // Chess960: kings beside their rooks or on their landing squares, an
+    // inner rook's right, and the two sides on different squares.
+    for (const char *fen :
+         {"rk2r3/pppbqppp/2n2n2/3pp3/3PP3/2N2N2/PPPBQPPP/RK2R3 w AEae - 0 1",
+          "1r4kr/pppq1ppp/2n1bn2/4p3/4P3/2N1BN2/PPPQ1PPP/1R4KR w HBhb - 0 1",
+          "1k2r2r/ppp1qppp/2nbbn2/3pp3/3PP3/2NBBN2/PPP1QPPP/1K2R2R w Ee - 0 1",
+          "r3kr2/1p2b1pp/p1n1pn2/2pp1p2/Pq1P4/1PN1PN2/2PBBPPP/R3K2R w HAfa - 0 1"})
+        starts.push_back(fen);
     return starts;
 }
 
@@ -163,6 +172,118 @@ TEST(MakeMove, Castling) {
     play(&after, move_from("e8g8"), &u);
     EXPECT_EQ(after.squares[sq("f8")], BLACK | ROOK);
     EXPECT_EQ(after.castle, 3);
+}
+
+TEST(MakeMove, Chess960Castles) {
+    // Each castle in both texts, its SAN and its home rank after; the
+    // side's rights end, and taking it back restores every field.
+    struct Case {
+        const char *fen;    // X-FEN or Shredder-FEN
+        const char *rook;   // the text with UCI_Chess960: the king takes its rook
+        const char *square; // the text without it: the king's landing square
+        const char *san;
+        const char *rank; // the home rank after, a to h
+    };
+    const Case cases[] = {
+        {"rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1", "b1a1", "b1c1", "O-O-O", "2KRR3"},
+        {"rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1", "b1e1", "b1g1", "O-O", "R4RK1"},
+        // The king stays, or the rook does.
+        {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1", "g1g1", "O-O", "1R3RK1"},
+        {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1b1", "g1c1", "O-O-O", "2KR3R"},
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", "e1g1", "O-O", "5RK1"},
+        // King and rook trade squares.
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", "f1g1", "O-O", "5RK1"},
+        // Black, and the standard squares, which keep their inner form.
+        {"rkr5/8/8/8/8/8/8/4K3 b ac - 0 1", "b8c8", "b8g8", "O-O", "r4rk1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", "e1g1", "O-O", "R4RK1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8a8", "e8c8", "O-O-O", "2kr3r"},
+    };
+    const int saved_text = move_chess960();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.rook);
+        Board b = board_from(c.fen, FEN_XFEN);
+        const Board before = b;
+        move_set_chess960(1);
+        Move m;
+        ASSERT_EQ(move_parse_legal(&b, c.rook, &m), 1);
+        char text[8];
+        move_to_uci(&b, &m, text);
+        EXPECT_STREQ(text, c.rook);
+        move_set_chess960(0);
+        move_to_uci(&b, &m, text);
+        EXPECT_STREQ(text, c.square);
+        Move again;
+        // Without the option the landing square reads; so does the king
+        // taking its rook where the standard squares cannot tell it.
+        const bool standard_form = b.squares[m.dst] == EMPTY;
+        EXPECT_EQ(move_parse_legal(&b, c.rook, &again), standard_form ? 0 : 1);
+        // Where a king's step has that text (b1c1), the step it is.
+        ASSERT_EQ(move_parse_legal(&b, c.square, &again), 1);
+        const bool step = c.square[2] != c.rook[2] && std::abs(c.square[2] - c.square[0]) == 1 &&
+                          b.squares[sq(c.square + 2)] == EMPTY;
+        EXPECT_EQ(move_text(again), step ? c.square : move_text(m));
+        notate_move(&b, &m, text);
+        EXPECT_STREQ(text, c.san);
+        Move read;
+        ASSERT_EQ(parse_move(&b, c.san, &read), 1);
+        EXPECT_EQ(move_text(read), move_text(m));
+        Undo undo;
+        play(&b, m, &undo);
+        const int home = before.color ? 56 : 0;
+        char rank[9];
+        char fen[100];
+        board_to_fen(&b, fen);
+        for (int f = 0; f < 8; f++) {
+            const int piece = b.squares[home + f];
+            rank[f] = piece == EMPTY ? '1' : "?PNBRQK"[piece & 7];
+            if (piece & BLACK) rank[f] = static_cast<char>(rank[f] - 'A' + 'a');
+        }
+        rank[8] = '\0';
+        std::string packed;
+        for (int f = 0; f < 8;) {
+            if (rank[f] != '1') {
+                packed += rank[f++];
+                continue;
+            }
+            int run = 0;
+            while (f < 8 && rank[f] == '1') run++, f++;
+            packed += static_cast<char>('0' + run);
+        }
+        EXPECT_EQ(packed, c.rank) << fen;
+        EXPECT_EQ(b.castle & (before.color ? 12 : 3), 0);
+        EXPECT_EQ(b.castle | (before.color ? 12 : 3), before.castle | (before.color ? 12 : 3));
+        undo_move(&b, &m, &undo);
+        EXPECT_TRUE(board_equal(&b, &before));
+    }
+    move_set_chess960(saved_text);
+}
+
+TEST(MakeMove, Chess960RightsEndWithTheirRooks) {
+    // A rook off its corner takes its right along when it moves or is
+    // taken; a piece leaving the corner its right no longer uses does not.
+    struct Case {
+        const char *fen;
+        const char *move;
+        int castle; // after
+    };
+    const Case cases[] = {
+        {"nrk1r3/8/8/8/8/8/8/NRK1R3 w BEbe - 0 1", "b1b2", CASTLE_WHITE_KING | 12},
+        {"nrk1r3/8/8/8/8/8/8/NRK1R3 w BEbe - 0 1", "a1b3", CASTLE_ALL},
+        {"nrk1r3/8/8/8/8/8/8/NRK1R3 w BEbe - 0 1", "e1e8", CASTLE_WHITE_QUEEN | CASTLE_BLACK_QUEEN},
+        {"nrk1r3/8/8/8/8/8/8/NRK1R3 w BEbe - 0 1", "c1d2", 12},
+        {"nrk1r3/8/8/8/8/8/8/NRK1RB1R w BEbe - 0 1", "h1h2", CASTLE_ALL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        Board b = board_from(c.fen, FEN_XFEN);
+        const Board before = b;
+        const Move m = move_from(c.move);
+        Undo undo;
+        play(&b, m, &undo);
+        EXPECT_EQ(b.castle, c.castle);
+        undo_move(&b, &m, &undo);
+        EXPECT_TRUE(board_equal(&b, &before));
+    }
 }
 
 TEST(MakeMove, RightsEndWithKingAndCornerMoves) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "move.h"
 #include "options.h"
 #include "search.h"
 #include "table_cache.h"
@@ -30,7 +31,7 @@ int same_options(const EngineOptions &a, const EngineOptions &b) {
     return a.hash_mb == b.hash_mb && a.threads == b.threads && a.multipv == b.multipv &&
            a.ponder == b.ponder && a.own_book == b.own_book &&
            a.move_overhead_ms == b.move_overhead_ms && a.max_move_time_ms == b.max_move_time_ms &&
-           a.draw_rules == b.draw_rules;
+           a.draw_rules == b.draw_rules && a.chess960 == b.chess960;
 }
 } // namespace
 
@@ -56,8 +57,11 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         {"setoption name Draw Rules value true", &EngineOptions::draw_rules, 1},
         {"setoption name draw rules VALUE true", &EngineOptions::draw_rules, 1},
         {"setoption name Threads value 1", &EngineOptions::threads, 1},
+        {"setoption name UCI_Chess960 value true", &EngineOptions::chess960, 1},
+        {"setoption name uci_chess960 value TRUE", &EngineOptions::chess960, 1},
     };
     for (const Case &c : cases) {
+        execute("setoption name UCI_Chess960 value false");
         uci_options = OPTIONS_DEFAULT;
         EXPECT_EQ(execute(c.line), "") << c.line;
         EXPECT_EQ(uci_options.*c.field, c.value) << c.line;
@@ -65,7 +69,10 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         EngineOptions expected = OPTIONS_DEFAULT;
         expected.*c.field = c.value;
         EXPECT_TRUE(same_options(uci_options, expected)) << c.line;
+        // The castling text follows the option.
+        EXPECT_EQ(move_chess960(), uci_options.chess960) << c.line;
     }
+    execute("setoption name UCI_Chess960 value false");
     // A button needs no value; one after it means nothing.
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
                              "setoption name clear hash value now"}) {
@@ -98,6 +105,8 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         "setoption name Ponder value yes",
         "setoption name Ponder value 1",
         "setoption name Draw Rules value true false",
+        "setoption name UCI_Chess960 value 1",
+        "setoption name UCI Chess960 value true",
         // Out of range, at both ends.
         "setoption name MultiPV value 0",
         "setoption name MultiPV value 501",

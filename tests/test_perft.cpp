@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "board.h"
+#include "chess960_perft.h"
 #include "gen.h"
 #include "move.h"
 #include "perft.h"
@@ -172,4 +175,18 @@ TEST(Perft, DivideLinesFollowTheLegalMoves) {
     EXPECT_EQ(total, 2039u);
     EXPECT_EQ(lines[n], "");
     EXPECT_EQ(lines[n + 1], "Nodes searched: 2039");
+}
+
+TEST(Perft, Chess960CountsAgreeWithStockfish) {
+    // The starts to depth 5; the middlegames' depth 5 runs to 10^8 leaves,
+    // so they stop at depth 4 here (bench/chess960-perft runs them whole).
+    for (const Chess960Perft &c : CHESS960_PERFT) {
+        const bool start = std::strncmp(c.what, "start", 5) == 0;
+        const int depth = std::min(c.depth, start ? 5 : 4);
+        Board b;
+        ASSERT_EQ(board_load_fen_checked(&b, c.fen, FEN_XFEN), 1) << c.fen;
+        EXPECT_EQ(board_drop_impossible_rights(&b), 0) << c.fen;
+        for (int d = 1; d <= depth; d++)
+            EXPECT_EQ(perft(&b, d), c.counts[d - 1]) << c.what << " " << c.fen << " depth " << d;
+    }
 }

@@ -613,3 +613,64 @@ TEST(FuzzRegressions, PositionFenDropsImpossibleRights) {
 // keeps the move there, so a slot can hold a score of one position with no
 // move ("a1a1") or with the move of the position it held before; the
 // principal variation printed (and played) such moves.
+
+TEST(UciCommands, Chess960CastlingTextAndRights) {
+    // The position reached, as FEN, for each option value and move text:
+    // castles are the king taking its rook with UCI_Chess960, its landing
+    // square without; KQkq beside a king on the e-file names the corner
+    // rooks only without the option.
+    struct Case {
+        const char *chess960;
+        std::string line;
+        const char *fen;
+    };
+    const std::string odd =
+        "position fen 1r4kr/pppq1ppp/2n1bn2/4p3/4P3/2N1BN2/PPPQ1PPP/1R4KR w KQkq - 0 1 moves ";
+    const char *castled = "2kr3r/pppq1ppp/2n1bn2/4p3/4P3/2N1BN2/PPPQ1PPP/1R3RK1 w - - 0 1";
+    const std::string italian = "position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 ";
+    const char *italian_castled =
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 1";
+    const char *italian_not = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 1";
+    const std::string start_e =
+        "position fen nrbqkrbn/pppppppp/8/8/8/8/PPPPPPPP/NRBQKRBN w KQkq - 0 1";
+    const Case cases[] = {
+        {"true", odd + "g1h1 g8b8", castled},
+        {"false", odd + "g1g1 g8c8", castled},
+        // Without the option a castle the standard squares cannot give
+        // also reads as the king taking its rook.
+        {"false", odd + "g1h1 g8b8", castled},
+        {"true", odd + "g1g1 g8c8", castled},
+        {"true", italian + "e1h1", italian_castled},
+        {"true", italian + "e1g1", italian_castled},
+        {"false", italian + "e1g1", italian_castled},
+        {"false", italian + "e1h1", italian_not},
+        {"true", start_e, "nrbqkrbn/pppppppp/8/8/8/8/PPPPPPPP/NRBQKRBN w KQkq - 0 1"},
+        {"false", start_e, "nrbqkrbn/pppppppp/8/8/8/8/PPPPPPPP/NRBQKRBN w - - 0 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.chess960) + ": " + c.line);
+        execute(std::string("setoption name UCI_Chess960 value ") + c.chess960);
+        EXPECT_EQ(uci_options.chess960, std::strcmp(c.chess960, "true") == 0);
+        execute(c.line);
+        char fen[100];
+        board_to_fen(&board, fen);
+        EXPECT_STREQ(fen, c.fen);
+    }
+    execute("setoption name UCI_Chess960 value false");
+    execute("position startpos");
+}
+
+TEST(UciCommands, Chess960CastleInTheAnswer) {
+    // The only mate is the castle that brings the rook to f1.
+    const char *position = "position fen 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1";
+    for (const char *chess960 : {"true", "false"}) {
+        execute(std::string("setoption name UCI_Chess960 value ") + chess960);
+        execute(position);
+        const std::string out = execute("go depth 2");
+        const bool on = std::strcmp(chess960, "true") == 0;
+        EXPECT_NE(out.find(on ? "pv g1h1\n" : "pv g1g1\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(on ? "bestmove g1h1\n" : "bestmove g1g1\n"), std::string::npos) << out;
+    }
+    execute("setoption name UCI_Chess960 value false");
+    execute("position startpos");
+}

@@ -62,6 +62,22 @@ TEST(PerftCommandLine, TotalsOfTheSixPositions) {
     EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
 }
 
+// A Chess960 start in X-FEN: KQkq are the rooks beside the king on the
+// e-file, as perft references read them, and the castles show as the king's
+// landing squares.
+TEST(PerftCommandLine, ReadsChess960RightsAsXFen) {
+    const char *fen = "4k3/8/8/8/8/8/8/1R2KR2 w KQ - 0 1";
+    ProcessRun xfen = run_engine({"perft", fen, "1"});
+    ProcessRun shredder = run_engine({"perft", "4k3/8/8/8/8/8/8/1R2KR2 w FB - 0 1", "1"});
+    EXPECT_EQ(xfen.status, 0);
+    EXPECT_EQ(xfen.out, shredder.out);
+    std::vector<std::string> lines = split_lines(xfen.out);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 4], "e1g1: 1");
+    EXPECT_EQ(lines[lines.size() - 3], "e1c1: 1");
+    EXPECT_EQ(lines.back(), "Nodes searched: 25");
+}
+
 // Rights the pieces cannot have (an en-passant square holding a pawn, castling
 // without the rook) are dropped, as "position fen" drops them: without that,
 // make/unmake would turn pieces into others and the counts would be nonsense.

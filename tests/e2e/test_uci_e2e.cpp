@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,31 @@ TEST(UciEndToEnd, OwnBookOffSearchesTheStartPosition) {
         for (int d = 1; d <= 3; d++)
             EXPECT_EQ(count_prefix(lines, "info depth " + std::to_string(d) + " "), c.searched);
         expect_legal_answer(lines, start);
+    }
+}
+
+TEST(UciEndToEnd, Chess960CastlesInAndOut) {
+    // Through the pipes as a GUI drives a Chess960 game: the castle read as
+    // the king taking its rook, and the answer, a castle that mates, written so.
+    struct Case {
+        const char *lines;
+        const char *answer;
+    };
+    const char *mate = "position fen 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1\ngo depth 2\n";
+    const Case cases[] = {
+        {"setoption name UCI_Chess960 value true\n", "bestmove g1h1"},
+        {"", "bestmove g1g1"},
+        // After the castle black is mated.
+        {"setoption name UCI_Chess960 value true\n"
+         "position fen 4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1 moves g1h1\ngo depth 2\n",
+         "bestmove 0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines);
+        const std::string input = std::string(c.lines) + (std::strstr(c.lines, "go") ? "" : mate);
+        std::vector<std::string> lines = run_lines(input + "quit\n");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.answer);
     }
 }
 

@@ -38,14 +38,15 @@ void check_token(Board *position, const char *token) {
     Move legal;
     if (move_parse_legal(position, token, &legal)) {
         // The text read back is the token, but for a promotion letter sent in
-        // upper case.
-        char text[6], expected[6];
-        move_to_string(&legal, text);
+        // upper case, and a castle read in its other form.
+        char text[8], expected[6];
+        move_to_uci(position, &legal, text);
         std::strncpy(expected, token, 5);
         expected[5] = '\0';
         if (expected[4] >= 'A' && expected[4] <= 'Z')
             expected[4] = static_cast<char>(expected[4] - 'A' + 'a');
-        FUZZ_CHECK(std::strcmp(text, expected) == 0);
+        FUZZ_CHECK(std::strcmp(text, expected) == 0 || (move_castle_right(position, &legal) >= 0 &&
+                                                        std::strncmp(text, expected, 2) == 0));
         Move list[MAX_MOVES];
         int n = gen_legal_moves(position, list);
         int found = 0;

@@ -19,9 +19,9 @@ inline const char *const KIWIPETE = PERFT_POSITIONS[1].fen;
 
 // Returns the position of a FEN text, loaded as "position fen" would before
 // its clean-up of impossible rights.
-inline Board board_from(const char *fen) {
+inline Board board_from(const char *fen, FenCastling castling = FEN_STANDARD) {
     Board b;
-    board_load_fen(&b, fen);
+    board_load_fen(&b, fen, castling);
     return b;
 }
 

@@ -60,6 +60,7 @@ inline std::string uci_answer() {
            "option name Max Move Time type spin default 4000 min 0 max 86400000\n"
            "option name Draw Rules type check default false\n"
            "option name Clear Hash type button\n"
+           "option name UCI_Chess960 type check default false\n"
            "uciok\n";
     return out;
 }
