@@ -8,11 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "level.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
 
-const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0};
+const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0,
+                                       LEVEL_ELO_MAX};
 
 namespace {
 enum OptionKind { SPIN, CHECK, BUTTON };
@@ -27,6 +29,8 @@ enum OptionId {
     MAX_MOVE_TIME,
     DRAW_RULES,
     CLEAR_HASH,
+    LIMIT_STRENGTH,
+    ELO,
 };
 
 struct OptionInfo {
@@ -49,6 +53,8 @@ constexpr OptionInfo OPTIONS[] = {
     {MAX_MOVE_TIME, "Max Move Time", SPIN, 4000, 0, 86400000},
     {DRAW_RULES, "Draw Rules", CHECK, 0, 0, 1},
     {CLEAR_HASH, "Clear Hash", BUTTON, 0, 0, 0},
+    {LIMIT_STRENGTH, "UCI_LimitStrength", CHECK, 0, 0, 1},
+    {ELO, "UCI_Elo", SPIN, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX},
 };
 
 int64_t hash_max = TABLE_HASH_MAX_MB;
@@ -108,6 +114,8 @@ void apply(EngineOptions *options, OptionId id, int64_t value) {
     case MAX_MOVE_TIME: options->max_move_time_ms = static_cast<int32_t>(value); break;
     case DRAW_RULES: options->draw_rules = static_cast<int32_t>(value); break;
     case CLEAR_HASH: table_cache_clear(); break;
+    case LIMIT_STRENGTH: options->limit_strength = static_cast<int32_t>(value); break;
+    case ELO: options->elo = static_cast<int32_t>(value); break;
     }
 }
 } // namespace
