@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "level.h"
 #include "options.h"
 #include "search.h"
 #include "table_cache.h"
@@ -30,7 +31,7 @@ int same_options(const EngineOptions &a, const EngineOptions &b) {
     return a.hash_mb == b.hash_mb && a.threads == b.threads && a.multipv == b.multipv &&
            a.ponder == b.ponder && a.own_book == b.own_book &&
            a.move_overhead_ms == b.move_overhead_ms && a.max_move_time_ms == b.max_move_time_ms &&
-           a.draw_rules == b.draw_rules;
+           a.draw_rules == b.draw_rules && a.limit_strength == b.limit_strength && a.elo == b.elo;
 }
 } // namespace
 
@@ -56,6 +57,10 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         {"setoption name Draw Rules value true", &EngineOptions::draw_rules, 1},
         {"setoption name draw rules VALUE true", &EngineOptions::draw_rules, 1},
         {"setoption name Threads value 1", &EngineOptions::threads, 1},
+        {"setoption name UCI_LimitStrength value true", &EngineOptions::limit_strength, 1},
+        {"setoption name uci_limitstrength value TRUE", &EngineOptions::limit_strength, 1},
+        {"setoption name UCI_Elo value 800", &EngineOptions::elo, 800},
+        {"setoption name uci_elo value 1350", &EngineOptions::elo, 1350},
     };
     for (const Case &c : cases) {
         uci_options = OPTIONS_DEFAULT;
@@ -67,6 +72,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         EXPECT_TRUE(same_options(uci_options, expected)) << c.line;
     }
     // A button needs no value; one after it means nothing.
+    uci_options = OPTIONS_DEFAULT;
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
                              "setoption name clear hash value now"}) {
         EXPECT_EQ(execute(line), "") << line;
@@ -110,6 +116,11 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         "setoption name Hash value " + hash_past,
         "setoption name Threads value 0",
         "setoption name Threads value " + threads_past,
+        "setoption name UCI_LimitStrength value 1",
+        "setoption name UCI Elo value 1200",
+        "setoption name UCI_Elo value 799",
+        "setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX + 1),
+        "setoption name UCI_Elo value 1200.5",
     };
     for (const std::string &line : lines) {
         std::string out = execute(line);
