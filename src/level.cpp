@@ -10,8 +10,9 @@ namespace {
 // 1350 and 1600 are fitted by matches against Stockfish at the same UCI_Elo
 // (bench/levels-match); 1850 is the full strength those matches measure at
 // 10+0.1, its node count about what a 10+0.1 move searches. Stockfish's
-// scale ends at 1350: below it the node limit goes on at the fitted rate,
-// five times fewer nodes every 250 Elo, and the spread and lines grow.
+// scale ends at 1350: below it the node limit goes on at the rate of the
+// fitted anchors, 3.6 times fewer nodes every 250 Elo, and the spread and
+// the lines grow, so that the weakest levels also pass up good moves.
 struct LevelAnchor {
     int elo;
     double nodes;
@@ -19,7 +20,7 @@ struct LevelAnchor {
     int spread;
 };
 constexpr LevelAnchor LEVEL_ANCHORS[] = {
-    {800, 3000, 4, 200},   {1100, 20000, 3, 80},  {1350, 100000, 2, 30},
+    {800, 8500, 4, 200},   {1100, 39000, 3, 80},  {1350, 140000, 2, 30},
     {1600, 500000, 2, 15}, {1850, 3000000, 1, 0},
 };
 constexpr int ANCHOR_COUNT = sizeof(LEVEL_ANCHORS) / sizeof(LEVEL_ANCHORS[0]);
