@@ -11,7 +11,7 @@ namespace {
 // (bench/levels-match); 1850 is the full strength those matches measure at
 // 10+0.1, its node count about what a 10+0.1 move searches. Stockfish's
 // scale ends at 1350: below it the node limit goes on at the rate of the
-// fitted anchors, 3.6 times fewer nodes every 250 Elo, and the spread and
+// fitted anchors, five times fewer nodes every 250 Elo, and the spread and
 // the lines grow, so that the weakest levels also pass up good moves.
 struct LevelAnchor {
     int elo;
@@ -20,8 +20,8 @@ struct LevelAnchor {
     int spread;
 };
 constexpr LevelAnchor LEVEL_ANCHORS[] = {
-    {800, 8500, 4, 200},   {1100, 39000, 3, 80},  {1350, 140000, 2, 30},
-    {1600, 500000, 2, 15}, {1850, 3000000, 1, 0},
+    {800, 4800, 4, 200},   {1100, 28000, 3, 80},  {1350, 140000, 2, 30},
+    {1600, 700000, 2, 15}, {1850, 3000000, 1, 0},
 };
 constexpr int ANCHOR_COUNT = sizeof(LEVEL_ANCHORS) / sizeof(LEVEL_ANCHORS[0]);
 
