@@ -8,13 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "level.h"
 #include "move.h"
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
 
-const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0};
+const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0,
+                                       LEVEL_ELO_MAX,         0};
 
 namespace {
 enum OptionKind { SPIN, CHECK, BUTTON };
@@ -29,6 +31,8 @@ enum OptionId {
     MAX_MOVE_TIME,
     DRAW_RULES,
     CLEAR_HASH,
+    LIMIT_STRENGTH,
+    ELO,
     CHESS960,
 };
 
@@ -52,6 +56,8 @@ constexpr OptionInfo OPTIONS[] = {
     {MAX_MOVE_TIME, "Max Move Time", SPIN, 4000, 0, 86400000},
     {DRAW_RULES, "Draw Rules", CHECK, 0, 0, 1},
     {CLEAR_HASH, "Clear Hash", BUTTON, 0, 0, 0},
+    {LIMIT_STRENGTH, "UCI_LimitStrength", CHECK, 0, 0, 1},
+    {ELO, "UCI_Elo", SPIN, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX},
     {CHESS960, "UCI_Chess960", CHECK, 0, 0, 1},
 };
 
@@ -112,6 +118,8 @@ void apply(EngineOptions *options, OptionId id, int64_t value) {
     case MAX_MOVE_TIME: options->max_move_time_ms = static_cast<int32_t>(value); break;
     case DRAW_RULES: options->draw_rules = static_cast<int32_t>(value); break;
     case CLEAR_HASH: table_cache_clear(); break;
+    case LIMIT_STRENGTH: options->limit_strength = static_cast<int32_t>(value); break;
+    case ELO: options->elo = static_cast<int32_t>(value); break;
     case CHESS960:
         options->chess960 = static_cast<int32_t>(value);
         move_set_chess960(options->chess960);

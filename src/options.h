@@ -16,6 +16,8 @@ struct EngineOptions {
     int32_t move_overhead_ms; // Move Overhead: taken off the mover's clock
     int32_t max_move_time_ms; // Max Move Time: the cap of a clocked or plain "go" (0: none)
     int32_t draw_rules;       // Draw Rules
+    int32_t limit_strength;   // UCI_LimitStrength: play at the level of `elo`
+    int32_t elo;              // UCI_Elo
     int32_t chess960;         // UCI_Chess960: castling text, and how a FEN's KQkq reads
 };
 

@@ -10,6 +10,7 @@
 
 #include "book.h"
 #include "eval.h"
+#include "level.h"
 #include "move.h"
 #include "out.h"
 #include "table_cache.h"
@@ -774,12 +775,28 @@ void deepen_one(Search *search, Board *board, int max_depth, double start) {
     }
 }
 
+// The lines each depth searches: MultiPV's, or more for a playing level.
+int searched_lines(const SearchLimits *limits) {
+    return std::max(limits->multipv, limits->level_lines);
+}
+
 // A line of a multi-line depth: its score and its moves from the root.
 struct PvLine {
     int score;
     int length;
     Move moves[SEARCH_MAX_PLY];
 };
+
+// The index of the line a playing level plays among the first of the `k`
+// `lines` of a finished depth, best first (0: the best, and without a level).
+int level_choice(const Search *search, const PvLine *lines, int k) {
+    const SearchLimits &limits = search->limits;
+    if (limits.level_spread <= 0 || limits.level_lines <= 1) return 0;
+    int scores[MAX_MOVES];
+    const int count = std::min(k, limits.level_lines);
+    for (int i = 0; i < count; i++) scores[i] = lines[i].score;
+    return level_pick(scores, count, limits.level_spread, limits.level_seed);
+}
 
 // Iterative deepening of the `multipv` best lines: at each depth line i
 // searches the root moves the lines before it did not take, in its own
@@ -788,7 +805,10 @@ struct PvLine {
 // depth prints its lines best first; the end tests look at the best line.
 void deepen_lines(Search *search, Board *board, int max_depth, double start) {
     Move legal[MAX_MOVES];
-    const int k = std::min(search->limits.multipv, gen_legal_moves(board, legal));
+    const int k = std::min(searched_lines(&search->limits), gen_legal_moves(board, legal));
+    // A level searches more lines than it shows: as many as MultiPV asks,
+    // and without the multipv field when that is one.
+    const int shown = std::min(k, std::max(search->limits.multipv, 1));
     std::vector<PvLine> lines(static_cast<size_t>(std::max(k, 0)));
     std::vector<int> centre(lines.size(), 0);
     for (int depth = 1; k > 0; depth++) {
@@ -826,17 +846,28 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
         table_set_move(&search->table, board->hash, depth, &lines[0].moves[0]);
         search->move = lines[0].moves[0];
         search->depth = depth;
+        const int pick = level_choice(search, lines.data(), k);
+        search->level_move = lines[static_cast<size_t>(pick)].moves[0];
+        search->has_level_move = 1;
         const double clock = run_clock(search->run);
         if (search->limits.uci) {
             // The lines of a depth in one write, as one block.
             const unsigned long long nodes = total_nodes(search);
             std::string text;
-            for (int i = 0; i < k; i++) {
-                const PvLine &line = lines[static_cast<size_t>(i)];
+            for (int i = 0; i < shown; i++) {
+                // One line shown: the one the level plays, so that the
+                // bestmove starts the last line printed.
+                const PvLine &line = lines[static_cast<size_t>(shown == 1 ? pick : i)];
                 char head[160];
-                std::snprintf(head, sizeof head,
-                              "info depth %d multipv %d score cp %d nodes %llu time %d pv", depth,
-                              i + 1, line.score, nodes, static_cast<int>(1000 * (clock - start)));
+                if (search->limits.multipv > 1)
+                    std::snprintf(head, sizeof head,
+                                  "info depth %d multipv %d score cp %d nodes %llu time %d pv",
+                                  depth, i + 1, line.score, nodes,
+                                  static_cast<int>(1000 * (clock - start)));
+                else
+                    std::snprintf(head, sizeof head,
+                                  "info depth %d score cp %d nodes %llu time %d pv", depth,
+                                  line.score, nodes, static_cast<int>(1000 * (clock - start)));
                 text += head;
                 append_moves(&text, board, line.moves, line.length);
                 text += '\n';
@@ -851,7 +882,7 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
 
 // Iterative deepening as the limits ask: one line, or several.
 void deepen(Search *search, Board *board, int max_depth, double start) {
-    if (search->limits.multipv > 1 && search->helper < 0)
+    if (searched_lines(&search->limits) > 1 && search->helper < 0)
         deepen_lines(search, board, max_depth, start);
     else
         deepen_one(search, board, max_depth, start);
@@ -913,13 +944,21 @@ int hold_answer(Search *search) {
     return held;
 }
 
+// A playing level's answer: one of the lines of the last finished depth
+// (level_pick), its move checked for legality like any other.
+void choose_level_line(Search *search, Board *board) {
+    if (search->has_level_move && search->limits.level_lines > 1 &&
+        move_is_legal(board, &search->level_move))
+        search->move = search->level_move;
+}
+
 // Waits for the `helpers` (stopped) and takes the move of the one that
 // finished the deepest depth when that lies beyond the first thread's: the
 // helpers search ahead of it, and a deeper finished depth is the better
 // answer. A single line only (the lines are the first thread's).
 void take_deepest(Search *search, Board *board, int helpers) {
     threads_wait();
-    if (search->limits.multipv > 1) return;
+    if (searched_lines(&search->limits) > 1) return;
     int depth = search->depth;
     for (int i = 0; i < helpers; i++) {
         const Search *helper = helper_records()[static_cast<size_t>(i)];
@@ -1113,6 +1152,7 @@ void do_search(Search *search, Board *board) {
     search->halt = 0;
     search->poll_at = 0;
     search->excluded_count = 0;
+    search->has_level_move = 0;
     if (!run->pending) {
         run->limit_wall = run->wall_start;
         run->limit_clock = start;
@@ -1127,6 +1167,7 @@ void do_search(Search *search, Board *board) {
     search->halt.store(1);
     if (run->timed) time_timer_retire(&run->timer);
     if (helpers > 0) take_deepest(search, board, helpers);
+    choose_level_line(search, board);
 
     if (!hold_answer(search) && run_clock(run) - start < 1.0)
         pause_second(search, run->limit_wall, Clock::now());

@@ -36,6 +36,13 @@ struct SearchLimits {
     int32_t multipv;     // best lines a depth (0 or 1: one, printed without a multipv field)
     int32_t draw_rules;  // repetitions, the fifty-move rule and dead material score 0
     int32_t ponder_move; // the bestmove line names a ponder move where the line has one
+    // A playing level: the best `level_lines` lines are searched (as many as
+    // `multipv` are printed), and the answer is one of them, at most
+    // `level_spread` centipawns below the best, chosen by `level_seed`
+    // (level_pick). 0 or 1 line, or no spread: the best line.
+    int32_t level_lines;
+    int32_t level_spread;
+    uint64_t level_seed;
 };
 
 // The game around a searched position, for the draw rules: the keys of the
@@ -113,6 +120,10 @@ struct Search {
     // has searched already.
     Move excluded[MAX_MOVES];
     int32_t excluded_count = 0;
+    // A playing level's choice among the lines of the last depth finished
+    // (has_level_move 0: none yet).
+    Move level_move;
+    int32_t has_level_move = 0;
     SearchLine line;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bk.h"
+#include "level.h"
 #include "move.h"
 #include "options.h"
 #include "out.h"
@@ -237,6 +238,16 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
         // Without "movetime" or a clock, a depth or node count is the only limit.
         if (!go->movetime_set && !clock) limits.duration = 0.0;
     }
+    if (o.limit_strength) {
+        // A level only takes away: its node limit where the go line has
+        // none or a larger one, and its lines to choose from. The clock's
+        // budget still holds, so a weak level never loses on time.
+        const LevelSettings level = level_settings(o.elo);
+        if (level.nodes && (!limits.node_limit || level.nodes < limits.node_limit))
+            limits.node_limit = level.nodes;
+        limits.level_lines = level.lines;
+        limits.level_spread = level.spread;
+    }
     return limits;
 }
 
@@ -263,6 +274,11 @@ void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> 
         session_unlimited(0);
     else if (limits.pondering)
         session_unlimited(1);
+    // Each search of a session draws its level's choice afresh, and the same
+    // commands draw the same choices.
+    static uint64_t level_searches = 0;
+    if (limits.level_spread > 0)
+        limits.level_seed = level_seed(board.hash, uci_options.elo, level_searches++);
     SearchResult result;
     search_run_game(&limits, &board, &uci_history, stop, ponderhit, &result);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "level.h"
 #include "move.h"
 #include "options.h"
 #include "search.h"
@@ -31,7 +32,8 @@ int same_options(const EngineOptions &a, const EngineOptions &b) {
     return a.hash_mb == b.hash_mb && a.threads == b.threads && a.multipv == b.multipv &&
            a.ponder == b.ponder && a.own_book == b.own_book &&
            a.move_overhead_ms == b.move_overhead_ms && a.max_move_time_ms == b.max_move_time_ms &&
-           a.draw_rules == b.draw_rules && a.chess960 == b.chess960;
+           a.draw_rules == b.draw_rules && a.limit_strength == b.limit_strength && a.elo == b.elo &&
+           a.chess960 == b.chess960;
 }
 } // namespace
 
@@ -57,6 +59,10 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         {"setoption name Draw Rules value true", &EngineOptions::draw_rules, 1},
         {"setoption name draw rules VALUE true", &EngineOptions::draw_rules, 1},
         {"setoption name Threads value 1", &EngineOptions::threads, 1},
+        {"setoption name UCI_LimitStrength value true", &EngineOptions::limit_strength, 1},
+        {"setoption name uci_limitstrength value TRUE", &EngineOptions::limit_strength, 1},
+        {"setoption name UCI_Elo value 800", &EngineOptions::elo, 800},
+        {"setoption name uci_elo value 1350", &EngineOptions::elo, 1350},
         {"setoption name UCI_Chess960 value true", &EngineOptions::chess960, 1},
         {"setoption name uci_chess960 value TRUE", &EngineOptions::chess960, 1},
     };
@@ -74,6 +80,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
     }
     execute("setoption name UCI_Chess960 value false");
     // A button needs no value; one after it means nothing.
+    uci_options = OPTIONS_DEFAULT;
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
                              "setoption name clear hash value now"}) {
         EXPECT_EQ(execute(line), "") << line;
@@ -119,6 +126,11 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         "setoption name Hash value " + hash_past,
         "setoption name Threads value 0",
         "setoption name Threads value " + threads_past,
+        "setoption name UCI_LimitStrength value 1",
+        "setoption name UCI Elo value 1200",
+        "setoption name UCI_Elo value 799",
+        "setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX + 1),
+        "setoption name UCI_Elo value 1200.5",
     };
     for (const std::string &line : lines) {
         std::string out = execute(line);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -552,6 +553,60 @@ TEST(Lines, OneLinePrintsNoMultipvField) {
         ASSERT_EQ(run.lines.size(), 5u);
         for (const std::string &line : run.lines)
             EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+    }
+}
+
+TEST(Lines, ALevelPlaysOneOfTheBestLinesWithinItsSpread) {
+    // A level's search is the multi-line search under the same node limit:
+    // its bestmove is one of those lines' first moves, no further below the
+    // best than the spread, and the one line it prints is the one it plays.
+    // A mate in one is never given up for a quiet line.
+    struct Case {
+        const char *fen;
+        int spread;
+        uint64_t nodes;
+        int varies; // more than one move over the seeds
+    };
+    const Case cases[] = {
+        {START, 40, 20000, 1},
+        {KIWIPETE, 60, 30000, 1},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 300, 5000, 0}, // Rd8#
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        SearchLimits lines = uci_limits();
+        lines.multipv = 3;
+        lines.node_limit = c.nodes;
+        lines.explicit_limit = 1;
+        std::vector<std::vector<InfoLine>> depths = depths_of(run_game(c.fen, lines, -1, -1));
+        ASSERT_FALSE(depths.empty());
+        const std::vector<InfoLine> &last = depths.back();
+        ASSERT_EQ(last.size(), 3u);
+        std::set<std::string> played;
+        for (uint64_t seed = 1; seed <= 12; seed++) {
+            SearchLimits level = lines;
+            level.multipv = 1;
+            level.level_lines = 3;
+            level.level_spread = c.spread;
+            level.level_seed = seed * 0x9e3779b97f4a7c15ULL;
+            GameRun run = run_game(c.fen, level, -1, -1);
+            std::vector<std::vector<InfoLine>> shown = depths_of(run);
+            ASSERT_EQ(shown.size(), depths.size());
+            ASSERT_EQ(shown.back().size(), 1u);
+            EXPECT_EQ(shown.back()[0].multipv, 0);
+            ASSERT_FALSE(shown.back()[0].pv.empty());
+            const std::string move = run.lines.back().substr(9);
+            EXPECT_EQ(shown.back()[0].pv[0], move);
+            int found = 0;
+            for (const InfoLine &line : last)
+                if (line.pv[0] == move) {
+                    found = 1;
+                    EXPECT_GT(line.score, last[0].score - c.spread) << move;
+                }
+            EXPECT_EQ(found, 1) << move;
+            played.insert(move);
+        }
+        EXPECT_EQ(played.size() > 1, c.varies == 1);
     }
 }
 

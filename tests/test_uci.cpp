@@ -12,6 +12,7 @@
 
 #include "board.h"
 #include "gen.h"
+#include "level.h"
 #include "move.h"
 #include "options.h"
 #include "search.h"
@@ -398,6 +399,47 @@ TEST(UciGo, OptionsReachTheLimits) {
             EXPECT_EQ(p.use_book, q.use_book) << c.line;
             EXPECT_EQ(p.infinite, q.infinite) << c.line;
         }
+    }
+}
+
+TEST(UciGo, ALevelOnlyTakesAway) {
+    // UCI_LimitStrength off, or on at the top: the limits of the go line alone.
+    const LevelSettings low = level_settings(1000);
+    ASSERT_GT(low.nodes, 1000u);
+    struct Case {
+        const char *line;
+        int limit_strength, elo;
+        uint64_t nodes; // the node limit the search gets
+        int32_t lines, spread;
+    };
+    const Case cases[] = {
+        {"go wtime 10000 btime 10000", 0, 1000, 0, 0, 0},
+        {"go nodes 5000", 0, 1000, 5000, 0, 0},
+        {"go wtime 10000 btime 10000", 1, LEVEL_ELO_MAX, 0, 1, 0},
+        // Below the top, the level's node limit, or the go line's where
+        // that is smaller; its lines and spread either way.
+        {"go wtime 10000 btime 10000", 1, 1000, low.nodes, low.lines, low.spread},
+        {"go", 1, 1000, low.nodes, low.lines, low.spread},
+        {"go infinite", 1, 1000, low.nodes, low.lines, low.spread},
+        {"go nodes 1000", 1, 1000, 1000, low.lines, low.spread},
+        {"go nodes 1000000000", 1, 1000, low.nodes, low.lines, low.spread},
+    };
+    for (const Case &c : cases) {
+        EngineOptions options = OPTIONS_DEFAULT;
+        options.limit_strength = c.limit_strength;
+        options.elo = c.elo;
+        SearchLimits with = limits_under(c.line, WHITE, options);
+        SearchLimits without = limits_under(c.line, WHITE, OPTIONS_DEFAULT);
+        std::string what = std::string(c.line) + " at " + std::to_string(c.elo);
+        EXPECT_EQ(with.node_limit, c.nodes) << what;
+        EXPECT_EQ(with.level_lines, c.lines) << what;
+        EXPECT_EQ(with.level_spread, c.spread) << what;
+        // The clock's budget and everything else stay: no level loses on time.
+        EXPECT_NEAR(with.duration, without.duration, 1e-9) << what;
+        EXPECT_EQ(with.explicit_limit, without.explicit_limit) << what;
+        EXPECT_EQ(with.depth_limit, without.depth_limit) << what;
+        EXPECT_EQ(with.multipv, without.multipv) << what;
+        EXPECT_EQ(with.infinite, without.infinite) << what;
     }
 }
 

@@ -166,6 +166,51 @@ TEST(UciEndToEnd, HashOfAnySizeStillSearches) {
     }
 }
 
+TEST(UciEndToEnd, LevelsAnswerLegallyInsideTheClock) {
+    // At the weakest level and one above Stockfish's lowest, a clocked go
+    // answers a legal move before the clock runs out, after an info line
+    // whose line starts with it; a mate in one is played, a mated side
+    // answers 0000.
+    struct Position {
+        const char *fen;
+        const char *must; // the only answer (null: any legal one)
+    };
+    const Position positions[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", nullptr},
+        {MIDGAME_FEN, nullptr},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", nullptr},
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "bestmove d1d8"},
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "bestmove 0000"},
+    };
+    for (const char *elo : {"800", "1350"}) {
+        SCOPED_TRACE(elo);
+        EngineProcess engine;
+        ASSERT_EQ(engine_start(&engine, TARVOLIN_ENGINE), 1);
+        engine_send(&engine, "setoption name UCI_LimitStrength value true");
+        engine_send(&engine, std::string("setoption name UCI_Elo value ") + elo);
+        for (const Position &p : positions) {
+            SCOPED_TRACE(p.fen);
+            engine_send(&engine, std::string("position fen ") + p.fen);
+            engine_send(&engine, "go wtime 2000 btime 2000 winc 20 binc 20");
+            std::vector<std::string> lines;
+            ASSERT_EQ(engine_wait_for(&engine, "bestmove ", 2000, &lines), 1);
+            if (p.must) {
+                EXPECT_EQ(lines.back(), p.must);
+                continue;
+            }
+            expect_legal_answer(lines, p.fen);
+            ASSERT_GE(lines.size(), 2u);
+            const std::string &info = lines[lines.size() - 2];
+            ASSERT_NE(info.find(" pv "), std::string::npos) << info;
+            EXPECT_EQ(info.substr(info.find(" pv ") + 4, 4), lines.back().substr(9, 4)) << info;
+        }
+        engine_send(&engine, "quit");
+        int status = -1;
+        EXPECT_EQ(engine_wait_exit(&engine, 5000, &status), 1);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 TEST(AttackTables, StartupPrintsNothing) {
     int status = -1;
     std::string out = engine_run(TARVOLIN_ENGINE, "", &status);

@@ -60,6 +60,8 @@ inline std::string uci_answer() {
            "option name Max Move Time type spin default 4000 min 0 max 86400000\n"
            "option name Draw Rules type check default false\n"
            "option name Clear Hash type button\n"
+           "option name UCI_LimitStrength type check default false\n"
+           "option name UCI_Elo type spin default 1850 min 800 max 1850\n"
            "option name UCI_Chess960 type check default false\n"
            "uciok\n";
     return out;
