@@ -107,6 +107,17 @@ inline void take_back_rules(Board *board, Keys *keys, int piece, int src, int ds
     }
 }
 
+// The end of every make and unmake: the other side to move, and both keys
+// written once from the squares' keys and the state (rights, en passant,
+// colour) as it now stands.
+inline void finish_move(Board *board, const Keys &keys, uint64_t old_state) {
+    board->color ^= BLACK;
+    const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
+    board->hash = keys.hash ^ state;
+    board->pawn_hash = keys.pawn_hash ^ state;
+    CHECK(board_is_consistent(board));
+}
+
 // One path for every move; US is the side to move. Moves a FEN allows that
 // do not fit step square by square through board_detail::set. The keys are
 // read once and written once: a store of one closely followed by a load of
@@ -139,11 +150,7 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
         undo->capture = static_cast<uint8_t>(capture | CASTLED);
         board->ep = 0;
         board->castle &= ~KING_RIGHTS[OURS];
-        board->color ^= BLACK;
-        const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
-        board->hash = keys.hash ^ state;
-        board->pawn_hash = keys.pawn_hash ^ state;
-        CHECK(board_is_consistent(board));
+        finish_move(board, keys, old_state);
         return;
     } else {
         board_detail::set(board, &keys, src, EMPTY);
@@ -155,11 +162,7 @@ template <int US> void play(Board *board, const Move *move, Undo *undo) {
     else
         piece_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
     board->castle &= board->castle_keep[src] & board->castle_keep[dst];
-    board->color ^= BLACK;
-    const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
-    board->hash = keys.hash ^ state;
-    board->pawn_hash = keys.pawn_hash ^ state;
-    CHECK(board_is_consistent(board));
+    finish_move(board, keys, old_state);
 }
 
 // Takes back what play<US> did, in reverse: US is the side that moved.
@@ -186,11 +189,7 @@ template <int US> void unplay(Board *board, const Move *move, const Undo *undo) 
         place(board, &keys, dst, rook, OURS);
         board->ep = undo->ep;
         board->castle = undo->castle;
-        board->color ^= BLACK;
-        const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
-        board->hash = keys.hash ^ state;
-        board->pawn_hash = keys.pawn_hash ^ state;
-        CHECK(board_is_consistent(board));
+        finish_move(board, keys, old_state);
         return;
     } else {
         board_detail::set(board, &keys, src, piece);
@@ -202,11 +201,7 @@ template <int US> void unplay(Board *board, const Move *move, const Undo *undo) 
         take_back_rules<US>(board, &keys, piece, src, dst, undo->ep);
     else
         take_back_rules<THEM>(board, &keys, piece, src, dst, undo->ep);
-    board->color ^= BLACK;
-    const uint64_t state = old_state ^ HASH_COLOR ^ board_state_key(board);
-    board->hash = keys.hash ^ state;
-    board->pawn_hash = keys.pawn_hash ^ state;
-    CHECK(board_is_consistent(board));
+    finish_move(board, keys, old_state);
 }
 } // namespace
 
