@@ -76,3 +76,18 @@ export async function load_until_ready(page, url, timeout = 20000) {
   await page.waitForSelector('#status[data-state="ready"]', { timeout });
   return Date.now() - start;
 }
+
+// Clicks the centre of `square` ("e2") on the page's board as it is turned.
+export async function click_square(page, square) {
+  const box = await page.$eval('#board cg-board', (el) => {
+    const r = el.getBoundingClientRect();
+    return { x: r.left, y: r.top, size: r.width };
+  });
+  const white = await page.$eval('#board', (el) => el.classList.contains('orientation-white'));
+  const file = square.charCodeAt(0) - 97;
+  const rank = Number(square[1]) - 1;
+  const col = white ? file : 7 - file;
+  const row = white ? 7 - rank : rank;
+  const step = box.size / 8;
+  await page.mouse.click(box.x + (col + 0.5) * step, box.y + (row + 0.5) * step);
+}

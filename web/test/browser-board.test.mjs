@@ -8,7 +8,12 @@
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { ROOT, load_until_ready as loadUntilReady, open_page_host as openPageHost } from '../chromium.mjs';
+import {
+  ROOT,
+  click_square,
+  load_until_ready as loadUntilReady,
+  open_page_host as openPageHost,
+} from '../chromium.mjs';
 
 const OUT = join(ROOT, 'build-web');
 const KIWIPETE = 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1';
@@ -213,19 +218,7 @@ test('a move from an earlier position is a side line that can be dropped; take-b
   await loadPgn('1. e4 e5 2. Nf3 *');
   await page.click('#moves .move[data-ply="1"]');
   // 1... c5 from the position after 1. e4, played as a move on the board.
-  const click = async (square) => {
-    const box = await page.$eval('#board cg-board', (el) => {
-      const r = el.getBoundingClientRect();
-      return { x: r.left, y: r.top, size: r.width };
-    });
-    const white = await page.$eval('#board', (el) => el.classList.contains('orientation-white'));
-    const file = square.charCodeAt(0) - 97;
-    const rank = Number(square[1]) - 1;
-    const step = box.size / 8;
-    const col = white ? file : 7 - file;
-    const row = white ? 7 - rank : rank;
-    await page.mouse.click(box.x + (col + 0.5) * step, box.y + (row + 0.5) * step);
-  };
+  const click = (square) => click_square(page, square);
   await click('c7');
   await click('c5');
   await page.waitForFunction(() => self.tarvolin.shownMoves().length === 2, { timeout: 2000 });

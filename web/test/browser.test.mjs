@@ -12,7 +12,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Chess } from 'chess.js';
-import { ROOT, load_until_ready, open_page_host } from '../chromium.mjs';
+import { ROOT, click_square, load_until_ready, open_page_host } from '../chromium.mjs';
 
 const OUT = join(ROOT, 'build-web');
 const START = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -49,20 +49,7 @@ async function newGame(color, control) {
   await page.click('#new-game');
 }
 
-// Clicks the centre of `square` ("e2") on the board as it is turned.
-async function clickSquare(square) {
-  const box = await page.$eval('#board cg-board', (el) => {
-    const r = el.getBoundingClientRect();
-    return { x: r.left, y: r.top, size: r.width };
-  });
-  const white = await page.$eval('#board', (el) => el.classList.contains('orientation-white'));
-  const file = square.charCodeAt(0) - 97;
-  const rank = Number(square[1]) - 1;
-  const col = white ? file : 7 - file;
-  const row = white ? 7 - rank : rank;
-  const step = box.size / 8;
-  await page.mouse.click(box.x + (col + 0.5) * step, box.y + (row + 0.5) * step);
-}
+const clickSquare = (square) => click_square(page, square);
 
 // A fixed sequence of choices, so that a failing game can be played again.
 function chooser(seed) {
