@@ -346,6 +346,56 @@ template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int
 // time to a depth, a tenth more nodes a second).
 constexpr int SHARED_STORE_FROM = 2;
 
+// Moves some thread is searching now, each as its position's key mixed
+// with the move: another thread that reaches the same move of the same
+// position puts it off until its other moves are searched, so that threads
+// sharing a table spread over a node's moves instead of all searching the
+// same one. Sets of four words; a word is 0 when free.
+constexpr int BUSY_SETS = 1 << 13;
+constexpr int BUSY_WAYS = 4;
+// Nodes below this depth put nothing off (their subtrees are too small to be
+// worth the marks).
+constexpr int DEFER_FROM = 3;
+std::atomic<uint64_t> busy_moves[BUSY_SETS * BUSY_WAYS];
+
+// The move spread over all 64 bits by a multiply with 2^64 / phi (Fibonacci
+// hashing), so that the set index (the top bits) depends on it; bit 0 set
+// keeps a key from reading as a free word.
+inline uint64_t busy_key(uint64_t hash, const Move &m) {
+    return (hash ^ (pack(m) + 1) * 0x9E3779B97F4A7C15ull) | 1;
+}
+
+inline std::atomic<uint64_t> *busy_set(uint64_t key) {
+    return &busy_moves[(key >> 40 & (BUSY_SETS - 1)) * BUSY_WAYS];
+}
+
+inline int busy_is(uint64_t key) {
+    std::atomic<uint64_t> *set = busy_set(key);
+    for (int w = 0; w < BUSY_WAYS; w++)
+        if (set[w].load(std::memory_order_relaxed) == key) return 1;
+    return 0;
+}
+
+// Marks `key` in a free word of its set; a full set leaves it unmarked (the
+// move is then only searched by more than one thread).
+inline void busy_enter(uint64_t key) {
+    std::atomic<uint64_t> *set = busy_set(key);
+    for (int w = 0; w < BUSY_WAYS; w++) {
+        uint64_t free = 0;
+        if (set[w].compare_exchange_strong(free, key, std::memory_order_relaxed)) return;
+    }
+}
+
+// Frees one word holding `key` (two threads on a node's first move both
+// mark it, each in a word of its own).
+inline void busy_leave(uint64_t key) {
+    std::atomic<uint64_t> *set = busy_set(key);
+    for (int w = 0; w < BUSY_WAYS; w++) {
+        uint64_t mine = key;
+        if (set[w].compare_exchange_strong(mine, 0, std::memory_order_relaxed)) return;
+    }
+}
+
 template <bool DRAWS, bool SHARED>
 int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, int beta) {
     if (is_illegal(board)) return INF;
@@ -397,12 +447,32 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
     uint8_t flag = TABLE_ALPHA;
     Move next = n > 1 ? pick(keys, n) : moves[0];
     if (n > 0) prefetch_child(search, board, next, depth - 1);
-    for (int i = 0; i < n; i++) {
-        Move move = next;
-        if (i + 1 < n) {
-            // The next move in order is known already: start its reads now.
-            next = pick(keys, n);
-            prefetch_child(search, board, next, depth - 1);
+    // With other threads, the moves put off follow the node's others, in the
+    // same loop (deferred_count stays 0 for one thread).
+    [[maybe_unused]] Move deferred[SHARED ? MAX_MOVES : 1];
+    int deferred_count = 0;
+    for (int i = 0; i < n + deferred_count; i++) {
+        Move move;
+        if (SHARED && i >= n) {
+            move = deferred[i - n];
+        } else {
+            move = next;
+            if (i + 1 < n) {
+                // The next move in order is known already: start its reads now.
+                next = pick(keys, n);
+                prefetch_child(search, board, next, depth - 1);
+            }
+        }
+        [[maybe_unused]] uint64_t busy = 0;
+        if constexpr (SHARED) {
+            if (i < n && depth >= DEFER_FROM) {
+                busy = busy_key(board->hash, move);
+                if (i > 0 && busy_is(busy)) {
+                    deferred[deferred_count++] = move;
+                    continue;
+                }
+                busy_enter(busy);
+            }
         }
         search->nodes++;
         do_move(board, &move, &undo);
@@ -411,6 +481,9 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         prefetch_slots(search, board, depth - 1);
         score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
+        if constexpr (SHARED) {
+            if (busy) busy_leave(busy);
+        }
         if (stopped(search)) return 0;
         if (score > -INF) legal = 1;
         if (score >= beta) {
@@ -455,11 +528,6 @@ int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, i
     sort_moves(search, board, moves, n);
     if (search->excluded_count) n = drop_excluded(search, moves, n);
     if (n == 0) return alpha;
-    // A helper thread takes the moves after the first in another order
-    // (rotated by its index), so that the threads' trees differ beyond the
-    // best move and fill the shared table with different nodes.
-    if (search->helper >= 0 && n > 2)
-        std::rotate(moves + 1, moves + 1 + (search->helper + 1) % (n - 1), moves + n);
     int best = -1;
     Undo undo;
     for (int i = 0; i < n; i++) {
@@ -725,8 +793,10 @@ int first_depth(const Search *search) {
 }
 
 // Returns the depth a thread searches next after `depth`: the first thread
-// announces its own; a helper goes on at least one deeper than the first
-// thread, whose later probes then find the helpers' deeper results.
+// announces its own; a helper never falls behind it, and every second one
+// goes one deeper. Helpers at the first thread's depth share its tree
+// through the table and the busy marks, so that its depth ends sooner; those
+// one deeper leave deeper results for its later probes.
 int next_depth(Search *search, int depth) {
     SearchRun *run = search->run;
     if (!run) return depth;
@@ -734,7 +804,17 @@ int next_depth(Search *search, int depth) {
         run->depth_now.store(depth, std::memory_order_relaxed);
         return depth;
     }
-    return std::max(depth, run->depth_now.load(std::memory_order_relaxed) + 1);
+    return std::max(depth, run->depth_now.load(std::memory_order_relaxed) + search->helper % 2);
+}
+
+// The start of a one-line depth's info line, up to "pv": every thread's
+// nodes, and `seconds` since the search began.
+std::string line_head(const Search *search, int depth, int score, double seconds) {
+    char head[128];
+    std::snprintf(head, sizeof head, "info depth %d score cp %d nodes %llu time %d pv", depth,
+                  score, static_cast<unsigned long long>(total_nodes(search)),
+                  static_cast<int>(1000 * seconds));
+    return head;
 }
 
 // Iterative deepening of one line from the first depth to `max_depth` in
@@ -757,15 +837,12 @@ void deepen_one(Search *search, Board *board, int max_depth, double start) {
         if (r == -INF) return;
         search->depth = depth;
         search->depth_move = search->move;
+        search->depth_score = r;
         const double clock = run_clock(search->run);
         if (search->limits.uci) {
             // One write per line: the input reader may answer "isready"
             // meanwhile, and its reply must not split this line.
-            char head[128];
-            std::snprintf(head, sizeof head, "info depth %d score cp %d nodes %llu time %d pv",
-                          depth, r, static_cast<unsigned long long>(total_nodes(search)),
-                          static_cast<int>(1000 * (clock - start)));
-            std::string text = head;
+            std::string text = line_head(search, depth, r, clock - start);
             append_pv(&text, search, board, depth);
             text += '\n';
             out_write(text.data(), text.size());
@@ -956,18 +1033,34 @@ void choose_level_line(Search *search, Board *board) {
 // finished the deepest depth when that lies beyond the first thread's: the
 // helpers search ahead of it, and a deeper finished depth is the better
 // answer. A single line only (the lines are the first thread's).
-void take_deepest(Search *search, Board *board, int helpers) {
+void take_deepest(Search *search, Board *board, int helpers, double start) {
     threads_wait();
     if (searched_lines(&search->limits) > 1) return;
-    int depth = search->depth;
+    const Search *deepest = nullptr;
     for (int i = 0; i < helpers; i++) {
         const Search *helper = helper_records()[static_cast<size_t>(i)];
         Move move = helper->depth_move;
-        if (helper->depth > depth && move_is_legal(board, &move)) {
-            depth = helper->depth;
+        if (helper->depth > (deepest ? deepest->depth : search->depth) &&
+            move_is_legal(board, &move)) {
+            deepest = helper;
             search->move = move;
         }
     }
+    // The line of a helper's move is printed as well, so that the bestmove
+    // begins the last line shown: its move, then the table's line after it.
+    if (!deepest || !search->limits.uci) return;
+    std::string text =
+        line_head(search, deepest->depth, deepest->depth_score, run_clock(search->run) - start);
+    Move line[SEARCH_MAX_PLY];
+    line[0] = search->move;
+    Undo undo;
+    do_move(board, &line[0], &undo);
+    const int length =
+        1 + collect_pv(search, board, std::min(deepest->depth, SEARCH_MAX_PLY) - 1, line + 1);
+    undo_move(board, &line[0], &undo);
+    append_moves(&text, board, line, length);
+    text += '\n';
+    out_write(text.data(), text.size());
 }
 
 // A helper thread's search: the first thread's root in the shared table,
@@ -1166,7 +1259,7 @@ void do_search(Search *search, Board *board) {
     // Every thread ends with the first.
     search->halt.store(1);
     if (run->timed) time_timer_retire(&run->timer);
-    if (helpers > 0) take_deepest(search, board, helpers);
+    if (helpers > 0) take_deepest(search, board, helpers, start);
     choose_level_line(search, board);
 
     if (!hold_answer(search) && run_clock(run) - start < 1.0)

@@ -101,8 +101,9 @@ struct Search {
     // itself: its node limit, a pending ponderhit, the count a helper thread
     // publishes. One comparison a node, as a node limit alone would cost.
     uint64_t poll_at;
-    int32_t depth;   // the last depth finished
-    Move depth_move; // the move of that depth (`move` may hold a later one's)
+    int32_t depth;           // the last depth finished
+    Move depth_move;         // the move of that depth (`move` may hold a later one's)
+    int32_t depth_score = 0; // the score of that depth
     Table table;
     PawnTable pawn_table;
     // Raised by the caller when a pondering search becomes a timed one
