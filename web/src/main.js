@@ -485,13 +485,14 @@ function preview(k, i) {
   board.set({ fen: fens[i], lastMove: [uci.slice(0, 2), uci.slice(2, 4)], movable: { color: undefined } });
 }
 
-// Plays line `k` up to its move `i` in the tree and shows the position.
-function playLine(k, i) {
+// Plays line `k` (the `shown` one, else the latest) up to its move `i` in
+// the tree and shows the position.
+function playLine(k, i, shown) {
   page.previewing = false;
-  const analysis = page.analysis;
-  if (!analysis?.lines[k] || page.mode !== 'analysis') return;
+  const line = shown ?? page.analysis?.lines[k];
+  if (!line || page.mode !== 'analysis') return;
   let node = page.node;
-  for (const m of analysis.lines[k].moves.slice(0, i + 1)) node = treeAdd(page.tree, node, m.uci, m.san);
+  for (const m of line.moves.slice(0, i + 1)) node = treeAdd(page.tree, node, m.uci, m.san);
   goTo(node);
 }
 

@@ -77,7 +77,7 @@ export function viewMoves(box, tree, current, marks, on) {
 // The engine's lines into `panel`: a head with the depth, the best score,
 // the nodes and the speed, then one row per line with its score and its
 // moves. `on.hover(line, index)` hears the pointer over a move (null, null
-// when it leaves), `on.play(line, index)` a click on it.
+// when it leaves), `on.play(line, index, shown)` a click on it, with the line as shown.
 export function viewLines(panel, analysis, on) {
   panel.textContent = '';
   const best = analysis.lines[0];
@@ -105,7 +105,9 @@ export function viewLines(panel, analysis, on) {
       move.dataset.index = String(i);
       move.addEventListener('mouseenter', () => on.hover(k, i));
       move.addEventListener('mouseleave', () => on.hover(null, null));
-      move.addEventListener('click', () => on.play(k, i));
+      // The line as shown: while a move is previewed its row stays, and
+      // newer lines may have come meanwhile.
+      move.addEventListener('click', () => on.play(k, i, line));
       pv.append(move, i + 1 < line.moves.length ? ' ' : '');
     });
     row.append(pv);
