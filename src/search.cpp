@@ -570,7 +570,6 @@ int collect_pv(Search *search, Board *board, int n, Move *out) {
     return length;
 }
 
-// Appends up to `n` moves of the principal variation, each after a blank.
 // Appends " <move>" for each of the first `n` moves played from `board`
 // (restored on return): a castle's text depends on the position it is
 // played in.
@@ -587,6 +586,7 @@ void append_moves(std::string *text, Board *board, const Move *moves, int n) {
     for (int i = n - 1; i >= 0; i--) undo_move(board, &moves[i], &undo[i]);
 }
 
+// Appends up to `n` moves of the principal variation, each after a blank.
 void append_pv(std::string *text, Search *search, Board *board, int n) {
     Move line[SEARCH_MAX_PLY];
     const int length = collect_pv(search, board, std::min(n, SEARCH_MAX_PLY), line);
@@ -1051,14 +1051,11 @@ void take_deepest(Search *search, Board *board, int helpers, double start) {
     if (!deepest || !search->limits.uci) return;
     std::string text =
         line_head(search, deepest->depth, deepest->depth_score, run_clock(search->run) - start);
-    Move line[SEARCH_MAX_PLY];
-    line[0] = search->move;
+    append_moves(&text, board, &search->move, 1);
     Undo undo;
-    do_move(board, &line[0], &undo);
-    const int length =
-        1 + collect_pv(search, board, std::min(deepest->depth, SEARCH_MAX_PLY) - 1, line + 1);
-    undo_move(board, &line[0], &undo);
-    append_moves(&text, board, line, length);
+    do_move(board, &search->move, &undo);
+    append_pv(&text, search, board, deepest->depth - 1);
+    undo_move(board, &search->move, &undo);
     text += '\n';
     out_write(text.data(), text.size());
 }
