@@ -1,9 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What differs between the native build and the WebAssembly one, in one
-// place: the search's time source and the tables' page-aligned memory.
+// place: the search's time source, the tables' page-aligned memory, their
+// shared words and whether there are prefetches.
 
 #include <cstddef>
+
+// Whether the target has a prefetch instruction. WebAssembly has none: its
+// compiler drops a prefetch late and keeps the loads that computed the
+// address, so callers compute nothing for one where this is false.
+#ifdef __EMSCRIPTEN__
+constexpr bool PLATFORM_PREFETCHES = false;
+#else
+constexpr bool PLATFORM_PREFETCHES = true;
+#endif
+
+// Returns the aligned word at `p`, which other threads may be writing, read
+// whole. Natively a relaxed atomic load, a plain move on x86. WebAssembly has
+// only sequentially consistent atomics (whose loads carry an alignment
+// check): there a volatile load, one plain load, neither split nor merged.
+template <typename T> inline T platform_load_shared(const T *p) {
+#ifdef __EMSCRIPTEN__
+    return *static_cast<const volatile T *>(p);
+#else
+    return __atomic_load_n(p, __ATOMIC_RELAXED);
+#endif
+}
+
+// Writes `value` whole into the aligned word at `p`, which other threads may
+// be reading, as platform_load_shared reads: WebAssembly's atomic store is a
+// locked exchange on x86 that stalls until the word's line arrives.
+template <typename T> inline void platform_store_shared(T *p, T value) {
+#ifdef __EMSCRIPTEN__
+    *static_cast<volatile T *>(p) = value;
+#else
+    __atomic_store_n(p, value, __ATOMIC_RELAXED);
+#endif
+}
 
 // Returns the processor time the calling thread has used, in seconds. Under
 // emscripten, whose processor clocks fail and whose clock() is wall time in

@@ -13,6 +13,7 @@
 #include "level.h"
 #include "move.h"
 #include "out.h"
+#include "platform.h"
 #include "table_cache.h"
 #include "threads.h"
 #include "timeman.h"
@@ -106,18 +107,11 @@ inline int line_draw(Search *search, Board *board, int ply, int *score) {
 // its slot, the slot from SLOT_FROM on, the pawn slot where quiescence reads it.
 // Forced inline: as functions of their own, whose prefetches write nothing,
 // the optimiser takes them for free of effects and drops the calls.
-// WebAssembly has no prefetch instruction: its compiler drops the prefetch
-// late and keeps the loads that computed the address (a loop over every
-// capture of a quiescence node), so there the helpers compute nothing.
-#ifdef __EMSCRIPTEN__
-constexpr bool PREFETCHES = false;
-#else
-constexpr bool PREFETCHES = true;
-#endif
+// Without prefetches (WebAssembly) they compute nothing.
 constexpr int SLOT_FROM = 0;
 [[gnu::always_inline]] inline void prefetch_keys(const Search *search, uint64_t hash, uint64_t pawn,
                                                  int depth) {
-    if constexpr (!PREFETCHES) return;
+    if constexpr (!PLATFORM_PREFETCHES) return;
     __builtin_prefetch(table_tag_address(&search->table, hash));
     if (depth >= SLOT_FROM) __builtin_prefetch(table_slot_address(&search->table, hash));
     if (depth <= 0) __builtin_prefetch(pawn_table_slot_address(&search->pawn_table, pawn));
@@ -132,7 +126,7 @@ constexpr int SLOT_FROM = 0;
 // As prefetch_keys for the position after a null move from `board`.
 [[gnu::always_inline]] inline void prefetch_null_child(const Search *search, const Board *board,
                                                        int depth) {
-    if constexpr (!PREFETCHES) return;
+    if constexpr (!PLATFORM_PREFETCHES) return;
     // A null move changes the side and clears the en-passant square.
     uint64_t state = HASH_COLOR ^ board_ep_key(board);
     prefetch_keys(search, board->hash ^ state, board->pawn_hash ^ state, depth);
@@ -144,7 +138,7 @@ constexpr int SLOT_FROM = 0;
 // several slow reads are under way at once.
 [[gnu::always_inline]] inline void prefetch_child(const Search *search, const Board *board,
                                                   const Move &move, int depth) {
-    if constexpr (!PREFETCHES) return;
+    if constexpr (!PLATFORM_PREFETCHES) return;
     uint64_t hash, pawn_hash;
     move_child_keys(board, &move, &hash, &pawn_hash);
     prefetch_keys(search, hash, pawn_hash, depth);
@@ -156,7 +150,7 @@ constexpr int SLOT_FROM = 0;
 // than it spares.
 [[gnu::always_inline]] inline void prefetch_quiesce_child(const Search *search, const Board *board,
                                                           const Move &move) {
-    if constexpr (!PREFETCHES) return;
+    if constexpr (!PLATFORM_PREFETCHES) return;
     uint64_t hash, pawn_hash;
     move_child_keys(board, &move, &hash, &pawn_hash);
     __builtin_prefetch(table_tag_address(&search->table, hash));
@@ -426,7 +420,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         // quiescence search takes the probe's move, and the slot the store
         // writes (deciding from the tag alone unless the slot is deep) is
         // loaded while it runs.
-        if (PREFETCHES && depth == 0)
+        if (PLATFORM_PREFETCHES && depth == 0)
             __builtin_prefetch(table_slot_address(&search->table, board->hash));
         score = quiesce_legal<DRAWS>(search, board, alpha, beta, &known);
         if constexpr (!SHARED) table_set(&search->table, board->hash, depth, score, TABLE_EXACT);

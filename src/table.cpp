@@ -8,6 +8,7 @@
 
 #include "check.h"
 #include "memory.h"
+#include "platform.h"
 
 // The compact slot's partial stores (bytes 0-3 and 4-5 of its word) and the
 // word's layout assume the low byte first, as on x86, ARM and WebAssembly.
@@ -17,25 +18,13 @@ static_assert(TABLE_MAX_BITS <= 32, "table_slot_address divides indices below 2^
 namespace {
 // Slots and tags may be shared by several searching threads: every access is
 // one of a whole aligned word, which neither tears nor lets the compiler
-// assume the memory is its own. Natively a relaxed atomic, a plain move on
-// x86. WebAssembly has only sequentially consistent atomics, whose store is
-// a locked exchange on x86 that stalls until the slot's line arrives (about
-// a tenth of the search's time there): it gets a volatile access, one plain
-// aligned load or store, neither split nor merged by the compiler.
+// assume the memory is its own.
 template <typename T> inline T load(const T *p) {
-#ifdef __EMSCRIPTEN__
-    return *static_cast<const volatile T *>(p);
-#else
-    return __atomic_load_n(p, __ATOMIC_RELAXED);
-#endif
+    return platform_load_shared(p);
 }
 
 template <typename T> inline void store(T *p, T value) {
-#ifdef __EMSCRIPTEN__
-    *static_cast<volatile T *>(p) = value;
-#else
-    __atomic_store_n(p, value, __ATOMIC_RELAXED);
-#endif
+    platform_store_shared(p, value);
 }
 
 // The bytes of a table of `size` slots: Entry (or PawnEntry) slots, compact
