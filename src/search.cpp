@@ -787,8 +787,13 @@ constexpr int DEPTH_CEILING = 99;
 // the deepest).
 int deepening_ends(Search *search, int depth, int r, int max_depth, double clock, double start) {
     const int pending = ponder_pending(search);
-    const double since = search->run ? clock - search->run->limit_clock : clock - start;
-    if (!pending && search->limits.duration > 0 && since > search->limits.duration) return 1;
+    // Only the first thread has a time limit, and only it reads the clock of
+    // the limits, which it alone writes (on a ponderhit, between any two of a
+    // helper's nodes): the helpers end on its flag.
+    if (!pending && search->limits.duration > 0) {
+        const double since = search->run ? clock - search->run->limit_clock : clock - start;
+        if (since > search->limits.duration) return 1;
+    }
     if (r < depth - (MATE - 1) || r >= MATE - depth) return 1;
     return depth + 1 == 100 || depth >= (pending ? DEPTH_CEILING : max_depth);
 }

@@ -630,24 +630,30 @@ TEST(Session, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
 }
 
 // With Ponder on, "go ponder" waits for its ponderhit (then searches under
-// its clock) or its stop, and the bestmove names a ponder move.
+// its clock) or its stop, and the bestmove names a ponder move. With several
+// threads the ponderhit starts the limits while the helpers finish their
+// depths (the thread-sanitizer build runs this too).
 TEST(Session, PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
     struct Case {
         const char *name;
         const char *go;
         const char *end; // the line that ends the pondering
+        int threads;
     };
     const Case cases[] = {
-        {"ponderhit: the timed search", "go ponder wtime 3000 btime 3000", "ponderhit"},
-        {"stop", "go ponder wtime 3000 btime 3000", "stop"},
-        {"stop, no clock", "go ponder", "stop"},
-        {"quit", "go ponder wtime 3000 btime 3000", "quit"},
+        {"ponderhit: the timed search", "go ponder wtime 3000 btime 3000", "ponderhit", 1},
+        {"stop", "go ponder wtime 3000 btime 3000", "stop", 1},
+        {"stop, no clock", "go ponder", "stop", 1},
+        {"quit", "go ponder wtime 3000 btime 3000", "quit", 1},
+        {"ponderhit, four threads", "go ponder wtime 3000 btime 3000", "ponderhit", 4},
+        {"ponderhit past the depth, four threads", "go ponder depth 3", "ponderhit", 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EngineProcess e{};
         ASSERT_EQ(engine_start(&e, TARVOLIN_ENGINE), 1);
-        ASSERT_EQ(engine_send(&e, std::string("setoption name Ponder value true\nposition fen ") +
+        ASSERT_EQ(engine_send(&e, "setoption name Threads value " + std::to_string(c.threads) +
+                                      "\nsetoption name Ponder value true\nposition fen " +
                                       MIDGAME + "\n" + c.go),
                   1);
         // Far past the clock's budget (96 ms), it still ponders.
