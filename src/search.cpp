@@ -621,7 +621,9 @@ struct SearchRun {
     // The helpers' part: what they search. Their stop flag is the first
     // thread's `halt`: its timer and a node limit end every thread at once
     // (the first thread may be waiting for a core when there are more
-    // threads than cores), and the first thread raises it when it ends.
+    // threads than cores), and the first thread raises it when it ends. A
+    // helper that sees the caller's stop raises it too, so that the others
+    // end without waiting for the first thread to get a core.
     std::atomic<int> depth_now; // the depth the first thread searches
     int helpers;
     Search *first;
@@ -713,14 +715,16 @@ void poll(Search *search) {
     SearchRun *run = search->run;
     if (search->helper >= 0) {
         // Each thread tests the node limit over all counts as it publishes
-        // its own: the first thread alone would overrun it by what the
-        // others count while it is held up.
+        // its own, and looks for the caller's stop: the first thread alone
+        // would overrun the limit by what the others count while it is held
+        // up, and with more threads than cores it may wait long for a core.
         search->published.store(search->nodes, std::memory_order_relaxed);
         search->poll_at = search->nodes + PUBLISH_NODES;
         Search *first = run->first;
         const uint64_t limit = first->limits.node_limit;
-        if (limit &&
-            first->published.load(std::memory_order_relaxed) + helpers_published(run) >= limit) {
+        if (raised(first->stop) ||
+            (limit && first->published.load(std::memory_order_relaxed) + helpers_published(run) >=
+                          limit)) {
             first->halt.store(1, std::memory_order_relaxed);
         }
         return;
@@ -1260,7 +1264,10 @@ void do_search(Search *search, Board *board) {
         run->limit_clock = start;
         if (limits.duration > 0) start_timer(search, run->limit_wall + time_seconds(run->limit));
     }
-    if (has_move && helpers > 0) start_helpers(search, board, helpers);
+    // A search stopped before it began (a "stop" read while it was queued)
+    // wakes no helper only to end it.
+    if (!has_move || raised(search->stop)) helpers = 0;
+    if (helpers > 0) start_helpers(search, board, helpers);
     poll(search); // the first count to look at
     int max_depth = limits.depth_limit > 0 ? std::min(limits.depth_limit, 99) : 99;
     max_depth = std::min(max_depth, DEPTH_CEILING);
