@@ -1048,10 +1048,11 @@ void choose_level_line(Search *search, Board *board) {
 // Waits for the `helpers` (stopped) and takes the move of the one that
 // finished the deepest depth when that lies beyond the first thread's: the
 // helpers search ahead of it, and a deeper finished depth is the better
-// answer. A single line only (the lines are the first thread's).
-void take_deepest(Search *search, Board *board, int helpers, double start) {
+// answer. A single line only (the lines are the first thread's). Returns 1
+// when it printed that move's line.
+int take_deepest(Search *search, Board *board, int helpers, double start) {
     threads_wait();
-    if (searched_lines(&search->limits) > 1) return;
+    if (searched_lines(&search->limits) > 1) return 0;
     const Search *deepest = nullptr;
     for (int i = 0; i < helpers; i++) {
         const Search *helper = helper_records()[static_cast<size_t>(i)];
@@ -1064,7 +1065,7 @@ void take_deepest(Search *search, Board *board, int helpers, double start) {
     }
     // The line of a helper's move is printed as well, so that the bestmove
     // begins the last line shown: its move, then the table's line after it.
-    if (!deepest || !search->limits.uci) return;
+    if (!deepest || !search->limits.uci) return 0;
     std::string text =
         line_head(search, deepest->depth, deepest->depth_score, run_clock(search->run) - start);
     append_moves(&text, board, &search->move, 1);
@@ -1074,6 +1075,7 @@ void take_deepest(Search *search, Board *board, int helpers, double start) {
     undo_move(board, &search->move, &undo);
     text += '\n';
     out_write(text.data(), text.size());
+    return 1;
 }
 
 // A helper thread's search: the first thread's root in the shared table,
@@ -1275,12 +1277,21 @@ void do_search(Search *search, Board *board) {
     // Every thread ends with the first.
     search->halt.store(1);
     if (run->timed) time_timer_retire(&run->timer);
-    if (helpers > 0) take_deepest(search, board, helpers, start);
+    const int helper_line = helpers > 0 && take_deepest(search, board, helpers, start);
     choose_level_line(search, board);
 
     if (!hold_answer(search) && run_clock(run) - start < 1.0)
         pause_second(search, run->limit_wall, Clock::now());
     settle_move(search, board, has_move);
+    // Match runners take a bestmove without an info line before it for a
+    // broken engine's: a search stopped before its first depth names its
+    // move in a line of depth 0, as a book move does.
+    if (limits.uci && has_move && search->depth == 0 && !helper_line) {
+        std::string text = line_head(search, 0, 0, run_clock(run) - start);
+        append_moves(&text, board, &search->move, 1);
+        text += '\n';
+        out_write(text.data(), text.size());
+    }
     Move ponder;
     const int has_ponder =
         has_move && limits.ponder_move && ponder_reply(search, board, &search->move, &ponder);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -114,6 +115,46 @@ TEST(UciEndToEnd, OwnBookOffSearchesTheStartPosition) {
         for (int d = 1; d <= 3; d++)
             EXPECT_EQ(count_prefix(lines, "info depth " + std::to_string(d) + " "), c.searched);
         expect_legal_answer(lines, start);
+    }
+}
+
+TEST(UciEndToEnd, ASearchStoppedBeforeItsFirstDepthNamesItsMove) {
+    // "go nodes 1" ends inside depth 1: one line of depth 0 with the move,
+    // then the bestmove, on one thread or several, with one line or several.
+    // A search that finishes a depth prints no such line.
+    struct Case {
+        const char *options;
+        const char *go;
+        int depth0;
+    };
+    const Case cases[] = {
+        {"", "go nodes 1", 1},
+        {"setoption name Threads value 4\n", "go nodes 1", 1},
+        {"setoption name MultiPV value 3\n", "go nodes 1", 1},
+        {"", "go depth 1", 0},
+        {"setoption name Threads value 4\n", "go depth 2", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.options) + c.go);
+        std::vector<std::string> lines =
+            run_lines(std::string(c.options) + "position fen " + MIDGAME_FEN + "\n" + c.go +
+                      "\nquit\n");
+        expect_legal_answer(lines, MIDGAME_FEN);
+        EXPECT_EQ(count_prefix(lines, "info depth 0 "), c.depth0);
+        if (!c.depth0) continue;
+        ASSERT_EQ(lines.size(), 2u);
+        unsigned long long nodes = 0;
+        int time = -1;
+        char move[8] = "";
+        ASSERT_EQ(std::sscanf(lines[0].c_str(), "info depth 0 score cp 0 nodes %llu time %d pv %7s",
+                              &nodes, &time, move),
+                  3)
+            << lines[0];
+        EXPECT_GE(nodes, 1u);
+        EXPECT_GE(time, 0);
+        EXPECT_EQ(lines[0], "info depth 0 score cp 0 nodes " + std::to_string(nodes) + " time " +
+                                std::to_string(time) + " pv " + move);
+        EXPECT_EQ(lines[1], std::string("bestmove ") + move);
     }
 }
 
