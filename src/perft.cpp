@@ -40,8 +40,9 @@ const PerftPosition PERFT_POSITIONS[PERFT_POSITION_COUNT] = {
 };
 
 namespace {
-// Checked at nodes this far from the leaves and more: their subtrees take
-// microseconds, so a stop is seen at once, and the checks cost nothing.
+// Checked after each move of the nodes this far from the leaves and more:
+// a move's subtree below them takes microseconds, so a stop is seen at once
+// at any depth, and the checks cost nothing.
 constexpr int STOP_CHECK_DEPTH = 3;
 
 // perft(), ending early once `stop` (never null) is raised: the counts of a
@@ -69,8 +70,10 @@ uint64_t count_leaves(Board *board, int depth, const std::atomic<int> *stop) {
             do_move(board, &moves[i], &undo);
             total += count_leaves(board, depth - 1, stop);
             undo_move(board, &moves[i], &undo);
+            // After every move, not only after the last: a node near the
+            // root would otherwise count all its moves before it saw the flag.
+            if (depth >= STOP_CHECK_DEPTH && stop->load(std::memory_order_relaxed)) return 0;
         }
-        if (depth >= STOP_CHECK_DEPTH && stop->load(std::memory_order_relaxed)) return 0;
     }
     // 5. Store, whatever the slot held.
     slot->key = board->hash;
@@ -109,10 +112,16 @@ void perft_test(const char *fen, const uint64_t *expected, int n, const std::ato
 void perft_tests(const std::atomic<int> *stop) {
 #ifdef TARVOLIN_FUZZING
     // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
-    for (const PerftPosition &p : PERFT_POSITIONS)
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        if (stop->load()) return;
         perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3, stop);
+    }
 #else
-    for (const PerftPosition &p : PERFT_POSITIONS) perft_test(p.fen, p.expected, p.n, stop);
+    // A stopped run prints no board of the positions after it.
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        if (stop->load()) return;
+        perft_test(p.fen, p.expected, p.n, stop);
+    }
 #endif
 }
 

@@ -155,6 +155,35 @@ TEST(FaultsEndToEnd, QuitDuringSelfTestsEndsPromptly) {
     }
 }
 
+TEST(FaultsEndToEnd, QuitCutsADeepPerftDepth) {
+    // Position 4's depth 6 counts 706 million leaves (seconds, and far longer
+    // in the sanitizer builds): "quit" sent as it begins must end the count
+    // inside it, and nothing more is printed, neither that depth's line nor
+    // the next position's board.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int BOUND_MS = 4000;
+#else
+    constexpr int BOUND_MS = 1000;
+#endif
+    Engine engine;
+    engine.send("perft");
+    std::vector<std::string> lines;
+    ASSERT_EQ(engine_wait_for(&engine.process, "PASS: depth =  5, ", 120000, &lines), 1);
+    while (lines.back().find("expected =     15833292,") == std::string::npos) {
+        ASSERT_EQ(engine_wait_for(&engine.process, "PASS: depth =  5, ", 120000, &lines), 1);
+    }
+    auto start = std::chrono::steady_clock::now();
+    engine.send("quit");
+    std::string line, after;
+    while (engine_read_line(&engine.process, &line, 2 * BOUND_MS)) after += line + "\n";
+    EXPECT_EQ(engine.wait_exit(BOUND_MS), 0);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    EXPECT_LT(took, BOUND_MS);
+    EXPECT_EQ(after, "");
+}
+
 TEST(FaultsEndToEnd, LongMoveListsGiveTheLibrarysPosition) {
     // 600 plies from the start, and 400 plies after a FEN: the engine's
     // searches of the move-list form and of the final position's FEN must
