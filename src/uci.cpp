@@ -135,6 +135,26 @@ void handle_fen(char *text) {
     if (moves) play_moves(moves + 6);
 }
 
+int position_malformed(const char *command) {
+    if (std::strcmp(command, "position") != 0 && !starts_with(command, "position ")) return 0;
+    return std::strcmp(command, "position startpos") != 0 &&
+           std::strcmp(command, "position startpos moves") != 0 &&
+           !starts_with(command, "position startpos moves ") &&
+           !starts_with(command, "position fen ");
+}
+
+void handle_malformed_position(const char *command) {
+    // The line is echoed as a GUI's log can show it: on one line, without
+    // control characters, and cut short when long.
+    constexpr size_t SHOWN = 120;
+    std::string shown;
+    for (const char *p = command; *p && shown.size() < SHOWN; p++)
+        shown += static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F ? '?' : *p;
+    if (std::strlen(command) > SHOWN) shown += "...";
+    out_printf("info string malformed position line ignored, the position is unchanged: %s\n",
+               shown.c_str());
+}
+
 void handle_setoption(char *text) {
     options_setoption(&uci_options, text);
 }
@@ -260,13 +280,15 @@ int uci_go_finishes(const char *line) {
 }
 
 void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> *ponderhit) {
+    GoOptions go;
+    uci_parse_go(line, &go);
+    // Without the option "go ponder" is silent in every position: a GUI that
+    // sends it anyway waits for no answer.
+    if (go.ponder && !uci_options.ponder) return;
     if (!position_sound) {
         out_printf("bestmove 0000\n");
         return;
     }
-    GoOptions go;
-    uci_parse_go(line, &go);
-    if (go.ponder && !uci_options.ponder) return; // nothing to do without the option
     SearchLimits limits = uci_apply_go(&go, board.color, &uci_options);
     // Only a stop ends these; a pondering search gets its own limits from
     // its ponderhit, unless the line has none.
@@ -295,6 +317,7 @@ int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int>
     // An empty move list: GUIs send it for the first move of a game.
     if (std::strcmp(command, "position startpos moves") == 0) handle_startpos();
     if (starts_with(command, "position fen ")) handle_fen(command + 13);
+    if (position_malformed(command)) handle_malformed_position(command);
     if (starts_with(command, "go")) handle_go(command, stop, ponderhit);
     if (starts_with(command, "setoption ") || std::strcmp(command, "setoption") == 0)
         handle_setoption(command + 9);

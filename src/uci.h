@@ -47,6 +47,12 @@ void handle_startpos_moves(char *text);
 // as above. A FEN it refuses prints one "info string" saying why, leaves the
 // board, and makes every "go" answer "bestmove 0000" until a sound position.
 void handle_fen(char *text);
+// Returns 1 when `command` (stripped) is a "position" line of no form the
+// loop knows ("position", "position fen", "position startpos e2e4", ...).
+int position_malformed(const char *command);
+// Ignores such a line, saying so in one "info string" that names it; the
+// position stays as it was.
+void handle_malformed_position(const char *command);
 // Carries out the text after "setoption" on uci_options.
 void handle_setoption(char *text);
 // The options of one "go" line, as read so far. The clock fields, depth and
@@ -81,8 +87,8 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
 int uci_go_finishes(const char *line);
 // Reads the "go" line and searches `board` under its limits and uci_options,
 // reading `stop` and `ponderhit` (null: never raised); "go ponder" does
-// nothing while the Ponder option is off. After a refused FEN it prints
-// "bestmove 0000" at once.
+// nothing while the Ponder option is off, in every position. After a refused
+// FEN every other "go" prints "bestmove 0000" at once.
 void handle_go(char *line, const std::atomic<int> *stop,
                const std::atomic<int> *ponderhit = nullptr);
 // "stop" acts when the session reads it; nothing is left for the loop to do.

@@ -58,7 +58,8 @@ TEST(UciCommands, Replies) {
         {"xyzzy", ""},
         {"", ""},
         {"   ", ""},
-        {"position", ""},
+        {"position", "info string malformed position line ignored, the position is unchanged: "
+                     "position\n"},
         {"position startpos", ""},
     };
     for (const Case &c : cases) {

@@ -244,6 +244,13 @@ TEST(FaultsEndToEnd, RefusedPositionsAnswerTheNullMoveUntilASoundOne) {
         ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1);
         EXPECT_EQ(line.rfind("info string ", 0), 0u) << line;
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        // With Ponder off "go ponder" stays silent here too: the next answer
+        // is the readyok of an "isready" that waits for it.
+        engine.send("go ponder");
+        engine.send("ucinewgame");
+        engine.send("isready");
+        ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1);
+        EXPECT_EQ(line, "readyok");
         for (const char *go : {"go infinite", "go depth 5", "go wtime 1000 btime 1000"}) {
             engine.send(go);
             ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1) << go;
@@ -261,6 +268,45 @@ TEST(FaultsEndToEnd, RefusedPositionsAnswerTheNullMoveUntilASoundOne) {
         board_load_fen(&kiwipete, KIWIPETE);
         expect_legal_best(kiwipete, lines.back());
     }
+}
+
+TEST(FaultsEndToEnd, MalformedPositionLinesSayTheyAreIgnored) {
+    // Each line leaves the position as it was and says so in one info string
+    // that names it; the next go answers for the earlier position.
+    const char *const lines[] = {
+        "position",
+        "position fen",
+        "position foo",
+        "position startpos e2e4",
+        "position  startpos",
+        "position startposmoves e2e4",
+    };
+    Engine engine;
+    engine.send(MIDGAME);
+    for (const char *malformed : lines) {
+        SCOPED_TRACE(malformed);
+        engine.send(std::string(malformed) + "   ");
+        engine.send("go depth 1");
+        std::vector<std::string> out;
+        ASSERT_EQ(engine_wait_for(&engine.process, "bestmove", 30000, &out), 1);
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[0], std::string("info string malformed position line ignored, the position "
+                                      "is unchanged: ") +
+                              malformed);
+        EXPECT_EQ(out[1].rfind("info depth 1 ", 0), 0u) << out[1];
+        Board kiwipete;
+        board_load_fen(&kiwipete, KIWIPETE);
+        expect_legal_best(kiwipete, out[2]);
+    }
+    // The forms the loop knows say nothing, an empty move list included.
+    engine.send("position startpos moves");
+    engine.send("position startpos moves e2e4");
+    engine.send("isready");
+    std::string line;
+    ASSERT_EQ(engine_read_line(&engine.process, &line, 10000), 1);
+    EXPECT_EQ(line, "readyok");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 TEST(FaultsEndToEnd, ClosedStandardInputIsTheEndOfInput) {
