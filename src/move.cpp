@@ -320,6 +320,18 @@ int move_castle_right(const Board *board, const Move *move) {
 
 void move_to_uci(const Board *board, const Move *move, char *text) {
     text_in_form(board, move, chess960_text ? KING_TAKES_ROOK : KING_TO, text);
+    // Without UCI_Chess960 a castle whose king's square is also a king
+    // step's text (the king on b1, its rook on a1: both b1c1) is written as
+    // the king taking its rook, the text that reads back as the castle.
+    // Castles written e1g1 (the rook not on the king's target) never meet one.
+    if (chess960_text || move_castle_right(board, move) < 0 ||
+        board->squares[move->dst] == EMPTY)
+        return;
+    Board copy = *board;
+    Move read;
+    if (!move_parse_legal(&copy, text, &read) || read.src != move->src || read.dst != move->dst ||
+        read.promotion != move->promotion)
+        text_in_form(board, move, KING_TAKES_ROOK, text);
 }
 
 int move_parse_legal(Board *board, const char *text, Move *move) {

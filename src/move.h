@@ -65,7 +65,8 @@ int move_chess960();
 // castles by on `board`, the position before it; -1 for any other move.
 int move_castle_right(const Board *board, const Move *move);
 // Writes the UCI text of `move` on `board` (>= 6 chars): move_to_string's,
-// but a castle in the form move_set_chess960 chose.
+// but a castle in the form move_set_chess960 chose, or the king taking its
+// rook where the king's square would read back as a king step (b1c1).
 void move_to_uci(const Board *board, const Move *move, char *text);
 // Returns 1 when `move` (all three fields) is one of the legal moves of
 // `board`; the board is restored.

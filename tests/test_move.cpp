@@ -180,12 +180,14 @@ TEST(MakeMove, Chess960Castles) {
     struct Case {
         const char *fen;    // X-FEN or Shredder-FEN
         const char *rook;   // the text with UCI_Chess960: the king takes its rook
-        const char *square; // the text without it: the king's landing square
+        // The text without it: the king's landing square, or the king taking
+        // its rook where a king's step has that square's text (b1c1).
+        const char *square;
         const char *san;
         const char *rank; // the home rank after, a to h
     };
     const Case cases[] = {
-        {"rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1", "b1a1", "b1c1", "O-O-O", "2KRR3"},
+        {"rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1", "b1a1", "b1a1", "O-O-O", "2KRR3"},
         {"rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w AEae - 0 1", "b1e1", "b1g1", "O-O", "R4RK1"},
         // The king stays, or the rook does.
         {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1", "g1g1", "O-O", "1R3RK1"},
@@ -217,11 +219,8 @@ TEST(MakeMove, Chess960Castles) {
         // taking its rook where the standard squares cannot tell it.
         const bool standard_form = b.squares[m.dst] == EMPTY;
         EXPECT_EQ(move_parse_legal(&b, c.rook, &again), standard_form ? 0 : 1);
-        // Where a king's step has that text (b1c1), the step it is.
         ASSERT_EQ(move_parse_legal(&b, c.square, &again), 1);
-        const bool step = c.square[2] != c.rook[2] && std::abs(c.square[2] - c.square[0]) == 1 &&
-                          b.squares[sq(c.square + 2)] == EMPTY;
-        EXPECT_EQ(move_text(again), step ? c.square : move_text(m));
+        EXPECT_EQ(move_text(again), move_text(m));
         notate_move(&b, &m, text);
         EXPECT_STREQ(text, c.san);
         Move read;
@@ -689,6 +688,44 @@ TEST(MoveText, ParseLegal) {
     EXPECT_EQ(move_parse_legal(&c, "e1c1", &m), 1);
     EXPECT_EQ(move_parse_legal(&c, "e5d6", &m), 1);
     EXPECT_EQ(move_parse_legal(&c, "e1h1", &m), 0);
+}
+
+// Every legal move's text, in both castling forms, is its own and reads back
+// as that move, where a castle's king square is also a king step's (b1c1
+// with the rook on a1, f1g1 with the rook on h1) as where it is not.
+TEST(MoveText, EveryLegalMoveReadsBackFromItsText) {
+    const char *const fens[] = {
+        "4k3/8/8/8/8/8/8/RK6 w Q - 0 1",
+        "4k3/8/8/8/8/8/8/5K1R w K - 0 1",
+        "4k3/8/8/8/8/8/8/5KR1 w K - 0 1",
+        "1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1",
+        "rk6/8/8/8/8/8/8/4K3 b q - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+        "1rk3r1/8/8/8/8/8/8/1RK3R1 w KQkq - 0 1",
+    };
+    const int saved = move_chess960();
+    for (const char *fen : fens) {
+        for (int chess960 : {0, 1}) {
+            SCOPED_TRACE(std::string(fen) + (chess960 ? ", Chess960" : ""));
+            move_set_chess960(chess960);
+            Board b;
+            std::string why;
+            ASSERT_EQ(board_load_fen_strict(&b, fen, &why, FEN_XFEN), 1) << why;
+            Move moves[MAX_MOVES];
+            const int n = gen_legal_moves(&b, moves);
+            std::set<std::string> texts;
+            for (int i = 0; i < n; i++) {
+                char text[8];
+                move_to_uci(&b, &moves[i], text);
+                texts.insert(text);
+                Move read{};
+                ASSERT_EQ(move_parse_legal(&b, text, &read), 1) << text;
+                EXPECT_EQ(move_text(read), move_text(moves[i])) << text;
+            }
+            EXPECT_EQ(texts.size(), static_cast<size_t>(n));
+        }
+    }
+    move_set_chess960(saved);
 }
 
 namespace {
