@@ -90,11 +90,19 @@ int table_hash_bits(int64_t mib, uint64_t available) {
     return std::max(bits, least);
 }
 
+// The fewest slots the process's pawn cache falls back to (8 KiB).
+constexpr int PAWN_LEAST_BITS = 10;
+
 int table_cache_prepare() {
     std::lock_guard<std::mutex> guard(cache.mutex);
     if (!cache.table.entries && !cache.taken)
         alloc_cache_table(cache_bits(cache.mib, memory_available()));
-    if (!cache.pawn_table.entries && !cache.taken) pawn_table_alloc(&cache.pawn_table, CACHE_BITS);
+    // Where the transposition table has only just fitted, a smaller pawn
+    // cache does too: it changes no score, and without it the search would
+    // do without both tables, which the Hash answer did not say.
+    for (int bits = CACHE_BITS; !cache.pawn_table.entries && !cache.taken && bits >= PAWN_LEAST_BITS;
+         bits--)
+        pawn_table_alloc(&cache.pawn_table, bits);
     return cache.table.entries && cache.pawn_table.entries;
 }
 

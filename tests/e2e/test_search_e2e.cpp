@@ -377,8 +377,9 @@ TEST(EngineSession, SearchesWithoutRoomForTheTables) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #else
-    // Measure an idle engine, then run one whose address space has room for
-    // a thread's stack but not for the 40 MiB of tables.
+    // Measure an idle engine, then run ones whose address space has room
+    // for no table at all, and for a small one: the Hash answer and the
+    // searches' words must agree, and every search still answers.
     // One malloc arena, so that the reader thread's reserve does not count.
     std::string engine = "MALLOC_ARENA_MAX=1 exec " + std::string(TARVOLIN_ENGINE);
     const char *idle_args[] = {"-c", engine.c_str(), nullptr};
@@ -392,16 +393,43 @@ TEST(EngineSession, SearchesWithoutRoomForTheTables) {
     engine_close_input(&idle);
     engine_wait_exit(&idle, LONG_MS, &status);
     ASSERT_GT(base, 0);
-    std::string script = "ulimit -v " + std::to_string(base + 16 * 1024) + " && " + engine;
-    const char *args[] = {"-c", script.c_str(), nullptr};
-    std::string out = engine_run(
-        "/bin/sh", std::string("isready\nposition fen ") + MIDDLEGAME + "\ngo movetime 300\n",
-        &status, args, LONG_MS);
-    std::vector<std::string> lines = split_lines(out);
-    ASSERT_GE(lines.size(), 2u) << out;
-    EXPECT_EQ(lines[0], "readyok") << out; // answered without the tables
-    EXPECT_EQ(lines[1].compare(0, 12, "info string "), 0) << out;
-    EXPECT_EQ(legal_bestmove(lines.back(), MIDDLEGAME), 1) << out;
-    EXPECT_EQ(status, 0);
+    const std::string no_tables = "info string not enough memory for the hash tables; "
+                                  "searching without them";
+    struct Case {
+        long room_kib;
+        const char *hash; // the start of the Hash answer
+        int without;      // each search says it has no tables
+    };
+    const Case cases[] = {
+        {0, "info string Hash: 16 MiB asked for, 0 MiB used", 1},
+        {16 * 1024, "info string Hash: 16 MiB asked for, ", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.room_kib);
+        std::string script = "ulimit -v " + std::to_string(base + c.room_kib) + " && " + engine;
+        const char *args[] = {"-c", script.c_str(), nullptr};
+        const std::string go = std::string("position fen ") + MIDDLEGAME + "\ngo movetime 300\n";
+        std::string out = engine_run("/bin/sh",
+                                     "setoption name Hash value 16\nisready\n" + go + go, &status,
+                                     args, LONG_MS);
+        std::vector<std::string> lines = split_lines(out);
+        ASSERT_GE(lines.size(), 4u) << out;
+        EXPECT_EQ(lines[0].rfind(c.hash, 0), 0u) << out;
+        EXPECT_EQ(lines[0].find(", 0 MiB used") != std::string::npos, c.without == 1) << out;
+        EXPECT_EQ(lines[1], "readyok") << out; // answered without the tables
+        int without = 0, bestmoves = 0;
+        for (const std::string &line : lines) {
+            without += line == no_tables;
+            if (line.rfind("bestmove ", 0) == 0) {
+                bestmoves++;
+                EXPECT_EQ(legal_bestmove(line, MIDDLEGAME), 1) << out;
+            } else if (line.rfind("info string ", 0) == 0 && line != lines[0]) {
+                EXPECT_EQ(line, no_tables) << out;
+            }
+        }
+        EXPECT_EQ(bestmoves, 2) << out;
+        EXPECT_EQ(without, c.without ? 2 : 0) << out;
+        EXPECT_EQ(status, 0);
+    }
 #endif
 }
