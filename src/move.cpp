@@ -324,8 +324,7 @@ void move_to_uci(const Board *board, const Move *move, char *text) {
     // step's text (the king on b1, its rook on a1: both b1c1) is written as
     // the king taking its rook, the text that reads back as the castle.
     // Castles written e1g1 (the rook not on the king's target) never meet one.
-    if (chess960_text || move_castle_right(board, move) < 0 ||
-        board->squares[move->dst] == EMPTY)
+    if (chess960_text || move_castle_right(board, move) < 0 || board->squares[move->dst] == EMPTY)
         return;
     Board copy = *board;
     Move read;

@@ -723,8 +723,8 @@ void poll(Search *search) {
         Search *first = run->first;
         const uint64_t limit = first->limits.node_limit;
         if (raised(first->stop) ||
-            (limit && first->published.load(std::memory_order_relaxed) + helpers_published(run) >=
-                          limit)) {
+            (limit &&
+             first->published.load(std::memory_order_relaxed) + helpers_published(run) >= limit)) {
             first->halt.store(1, std::memory_order_relaxed);
         }
         return;

@@ -100,8 +100,8 @@ int table_cache_prepare() {
     // Where the transposition table has only just fitted, a smaller pawn
     // cache does too: it changes no score, and without it the search would
     // do without both tables, which the Hash answer did not say.
-    for (int bits = CACHE_BITS; !cache.pawn_table.entries && !cache.taken && bits >= PAWN_LEAST_BITS;
-         bits--)
+    for (int bits = CACHE_BITS;
+         !cache.pawn_table.entries && !cache.taken && bits >= PAWN_LEAST_BITS; bits--)
         pawn_table_alloc(&cache.pawn_table, bits);
     return cache.table.entries && cache.pawn_table.entries;
 }

@@ -178,8 +178,8 @@ TEST(MakeMove, Chess960Castles) {
     // Each castle in both texts, its SAN and its home rank after; the
     // side's rights end, and taking it back restores every field.
     struct Case {
-        const char *fen;    // X-FEN or Shredder-FEN
-        const char *rook;   // the text with UCI_Chess960: the king takes its rook
+        const char *fen;  // X-FEN or Shredder-FEN
+        const char *rook; // the text with UCI_Chess960: the king takes its rook
         // The text without it: the king's landing square, or the king taking
         // its rook where a king's step has that square's text (b1c1).
         const char *square;
@@ -695,12 +695,9 @@ TEST(MoveText, ParseLegal) {
 // with the rook on a1, f1g1 with the rook on h1) as where it is not.
 TEST(MoveText, EveryLegalMoveReadsBackFromItsText) {
     const char *const fens[] = {
-        "4k3/8/8/8/8/8/8/RK6 w Q - 0 1",
-        "4k3/8/8/8/8/8/8/5K1R w K - 0 1",
-        "4k3/8/8/8/8/8/8/5KR1 w K - 0 1",
-        "1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1",
-        "rk6/8/8/8/8/8/8/4K3 b q - 0 1",
-        "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+        "4k3/8/8/8/8/8/8/RK6 w Q - 0 1",          "4k3/8/8/8/8/8/8/5K1R w K - 0 1",
+        "4k3/8/8/8/8/8/8/5KR1 w K - 0 1",         "1r4kr/8/8/8/8/8/8/1R4KR w KQkq - 0 1",
+        "rk6/8/8/8/8/8/8/4K3 b q - 0 1",          "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
         "1rk3r1/8/8/8/8/8/8/1RK3R1 w KQkq - 0 1",
     };
     const int saved = move_chess960();

@@ -274,12 +274,9 @@ TEST(FaultsEndToEnd, MalformedPositionLinesSayTheyAreIgnored) {
     // Each line leaves the position as it was and says so in one info string
     // that names it; the next go answers for the earlier position.
     const char *const lines[] = {
-        "position",
-        "position fen",
-        "position foo",
-        "position startpos e2e4",
-        "position  startpos",
-        "position startposmoves e2e4",
+        "position",           "position fen",
+        "position foo",       "position startpos e2e4",
+        "position  startpos", "position startposmoves e2e4",
     };
     Engine engine;
     engine.send(MIDGAME);

@@ -409,9 +409,8 @@ TEST(EngineSession, SearchesWithoutRoomForTheTables) {
         std::string script = "ulimit -v " + std::to_string(base + c.room_kib) + " && " + engine;
         const char *args[] = {"-c", script.c_str(), nullptr};
         const std::string go = std::string("position fen ") + MIDDLEGAME + "\ngo movetime 300\n";
-        std::string out = engine_run("/bin/sh",
-                                     "setoption name Hash value 16\nisready\n" + go + go, &status,
-                                     args, LONG_MS);
+        std::string out = engine_run("/bin/sh", "setoption name Hash value 16\nisready\n" + go + go,
+                                     &status, args, LONG_MS);
         std::vector<std::string> lines = split_lines(out);
         ASSERT_GE(lines.size(), 4u) << out;
         EXPECT_EQ(lines[0].rfind(c.hash, 0), 0u) << out;

@@ -136,9 +136,8 @@ TEST(UciEndToEnd, ASearchStoppedBeforeItsFirstDepthNamesItsMove) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.options) + c.go);
-        std::vector<std::string> lines =
-            run_lines(std::string(c.options) + "position fen " + MIDGAME_FEN + "\n" + c.go +
-                      "\nquit\n");
+        std::vector<std::string> lines = run_lines(std::string(c.options) + "position fen " +
+                                                   MIDGAME_FEN + "\n" + c.go + "\nquit\n");
         expect_legal_answer(lines, MIDGAME_FEN);
         EXPECT_EQ(count_prefix(lines, "info depth 0 "), c.depth0);
         if (!c.depth0) continue;
