@@ -4,14 +4,14 @@
 //   node web/serve.mjs [DIR] [--port N] [--host H]
 //
 // Serves DIR (default build-web/page) at http://127.0.0.1:8080/ and prints
-// the address; --port 0 takes any free port. Every answer, node's own to a
-// request it cannot parse included, carries the two headers that make the
-// page cross-origin isolated, without which the browser gives it no
-// SharedArrayBuffer and the engine's threads cannot run:
+// the address; --port 0 takes any free port. Every answer, to a request node
+// cannot parse, to one without Host and to CONNECT included, carries the two
+// headers that make the page cross-origin isolated, without which the
+// browser gives it no SharedArrayBuffer and the engine's threads cannot run:
 //   Cross-Origin-Opener-Policy: same-origin
 //   Cross-Origin-Embedder-Policy: require-corp
 import { closeSync, createReadStream, fstatSync, openSync, realpathSync, statSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { STATUS_CODES, createServer } from 'node:http';
 import { dirname, extname, join, resolve, sep } from 'node:path';
 import { pipeline } from 'node:stream';
 import { fileURLToPath } from 'node:url';
@@ -20,6 +20,11 @@ export const ISOLATION_HEADERS = {
   'Cross-Origin-Opener-Policy': 'same-origin',
   'Cross-Origin-Embedder-Policy': 'require-corp',
 };
+
+// What every answer carries, the page's files and the refusals alike.
+const BASE_HEADERS = { ...ISOLATION_HEADERS, 'Cache-Control': 'no-cache' };
+const REFUSAL_HEADERS = { ...BASE_HEADERS, 'Content-Type': 'text/plain; charset=utf-8' };
+const ALLOW = { Allow: 'GET, HEAD' };
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -61,16 +66,31 @@ export function resolve_path(root, urlPath) {
   }
 }
 
-// The answer node writes itself to a request it could not parse, with the
-// isolation headers every answer carries.
-function client_error_answer(error) {
-  let status = '400 Bad Request';
-  if (error.code === 'HPE_HEADER_OVERFLOW') status = '431 Request Header Fields Too Large';
-  else if (error.code === 'HPE_CHUNK_EXTENSIONS_OVERFLOW') status = '413 Payload Too Large';
-  else if (error.code === 'ERR_HTTP_REQUEST_TIMEOUT') status = '408 Request Timeout';
-  const headers = Object.entries(ISOLATION_HEADERS).map(([name, value]) => `${name}: ${value}\r\n`);
-  return `HTTP/1.1 ${status}\r\n${headers.join('')}Content-Length: 0\r\nConnection: close\r\n\r\n`;
+// A bodiless refusal written straight to a socket node no longer answers on
+// (a request it could not parse, a CONNECT), headed as every other answer.
+function socket_answer(status, extra = {}) {
+  const headers = {
+    ...REFUSAL_HEADERS,
+    ...extra,
+    Date: new Date().toUTCString(),
+    'Content-Length': 0,
+    Connection: 'close',
+  };
+  const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
+  return `HTTP/1.1 ${status} ${STATUS_CODES[status]}\r\n${lines.join('')}\r\n`;
 }
+
+function client_error_status(error) {
+  if (error.code === 'HPE_HEADER_OVERFLOW') return 431;
+  if (error.code === 'HPE_CHUNK_EXTENSIONS_OVERFLOW') return 413;
+  if (error.code === 'ERR_HTTP_REQUEST_TIMEOUT') return 408;
+  return 400;
+}
+
+// HTTP/1.1 requires Host (1.0 does not). node's own check answers before the
+// server's handlers, without their headers, so it is off and made here.
+const lacks_host = (request) =>
+  request.httpVersionMajor === 1 && request.httpVersionMinor === 1 && request.headers.host === undefined;
 
 // Starts serving `dir`; resolves with the server once it listens.
 export function serve(dir, port = 8080, host = '127.0.0.1') {
@@ -80,14 +100,18 @@ export function serve(dir, port = 8080, host = '127.0.0.1') {
   } catch {
     // A missing folder serves nothing but 404s.
   }
-  const base = { ...ISOLATION_HEADERS, 'Cache-Control': 'no-cache' };
   const answer = (response, status, text, extra = {}) => {
-    response.writeHead(status, { ...base, 'Content-Type': 'text/plain; charset=utf-8', ...extra });
+    response.writeHead(status, { ...REFUSAL_HEADERS, ...extra });
     response.end(text);
   };
-  const server = createServer((request, response) => {
+  const bad_request = (response) => answer(response, 400, '', { Connection: 'close' });
+  const handle = (request, response) => {
+    if (lacks_host(request)) {
+      bad_request(response);
+      return;
+    }
     if (request.method !== 'GET' && request.method !== 'HEAD') {
-      answer(response, 405, '', { Allow: 'GET, HEAD' });
+      answer(response, 405, '', ALLOW);
       return;
     }
     const file = resolve_path(root, request.url || '/');
@@ -109,7 +133,7 @@ export function serve(dir, port = 8080, host = '127.0.0.1') {
       return;
     }
     response.writeHead(200, {
-      ...base,
+      ...BASE_HEADERS,
       'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
       'Content-Length': size,
     });
@@ -122,7 +146,8 @@ export function serve(dir, port = 8080, host = '127.0.0.1') {
     // answer ends early (the download aborted) or the read fails (then the
     // answer is cut short: its headers are already out).
     pipeline(createReadStream(null, { fd }), response, () => {});
-  });
+  };
+  const server = createServer({ requireHostHeader: false }, handle);
   server.on('clientError', (error, socket) => {
     // Nothing to say on a connection that is gone, or in the middle of an
     // answer already started on it (a request pipelined behind it).
@@ -131,10 +156,33 @@ export function serve(dir, port = 8080, host = '127.0.0.1') {
       socket.destroy();
       return;
     }
-    socket.end(client_error_answer(error), () => socket.destroy());
+    socket.end(socket_answer(client_error_status(error)), () => socket.destroy());
   });
-  // An Expect other than 100-continue, which node would refuse bare.
-  server.on('checkExpectation', (_request, response) => answer(response, 417, ''));
+  // An Expect other than 100-continue, which node would refuse bare; a
+  // missing Host is refused first, as node did.
+  server.on('checkExpectation', (request, response) => {
+    if (lacks_host(request)) bad_request(response);
+    else answer(response, 417, '');
+  });
+  // No 100 Continue ahead of that refusal either.
+  server.on('checkContinue', (request, response) => {
+    if (!lacks_host(request)) response.writeContinue();
+    handle(request, response);
+  });
+  // node hands a CONNECT over with its socket, parser gone, and without a
+  // listener would drop the connection unanswered. The answers to requests
+  // pipelined ahead of it go out first; what the client sends on is dropped.
+  server.on('connect', (_request, socket) => {
+    socket.on('error', () => socket.destroy());
+    socket.resume();
+    const refuse = () => {
+      const pending = socket._httpMessage;
+      if (pending) pending.once('finish', refuse);
+      else if (socket.writable) socket.end(socket_answer(405, ALLOW), () => socket.destroy());
+      else socket.destroy();
+    };
+    refuse();
+  });
   return new Promise((done, fail) => {
     server.once('error', fail);
     server.listen(port, host, () => done(server));

@@ -104,15 +104,28 @@ test('HEAD gives the headers without a body; other methods are refused', async (
   assert.equal(post.headers['cross-origin-embedder-policy'], 'require-corp');
 });
 
-// What a raw connection gets back for `text`, as written.
-function raw(text) {
+// What a raw connection gets back for `text`, as written, until the server
+// closes it. The client does not end its side: node would then cut short an
+// answer still on its way (a file's), and the server's own close would go
+// untested.
+function raw(text, ms = 5000) {
   return new Promise((done, fail) => {
-    const socket = connect(port, '127.0.0.1', () => socket.end(text));
+    const socket = connect(port, '127.0.0.1', () => socket.write(text));
     let answer = '';
+    const timer = setTimeout(() => {
+      socket.destroy();
+      fail(new Error(`the connection is still open after ${ms} ms, with ${JSON.stringify(answer)}`));
+    }, ms);
     socket.setEncoding('latin1');
     socket.on('data', (d) => (answer += d));
-    socket.on('end', () => done(answer));
-    socket.on('error', fail);
+    socket.on('end', () => {
+      clearTimeout(timer);
+      done(answer);
+    });
+    socket.on('error', (error) => {
+      clearTimeout(timer);
+      fail(error);
+    });
   });
 }
 
@@ -128,6 +141,46 @@ test('the answers node writes itself, to requests it cannot take, carry the isol
     assert.match(answer, /\r\ncross-origin-opener-policy: same-origin\r\n/i, `${status}`);
     assert.match(answer, /\r\ncross-origin-embedder-policy: require-corp\r\n/i, `${status}`);
   }
+});
+
+test('HTTP/1.1 without Host, and CONNECT, are answered isolated and the connection closed', async () => {
+  const tunnel = 'CONNECT example.com:443 HTTP/1.1\r\nHost: example.com:443\r\n\r\n';
+  // The request, the statuses of its answers in order, and a header the last
+  // one carries.
+  const cases = [
+    ['GET / HTTP/1.1\r\n\r\n', [400]],
+    // The missing Host comes first, before the method and the Expect.
+    ['POST / HTTP/1.1\r\n\r\n', [400]],
+    ['GET / HTTP/1.1\r\nExpect: tea\r\n\r\n', [400]],
+    ['GET / HTTP/1.1\r\nExpect: 100-continue\r\n\r\n', [400]],
+    // HTTP/1.0 needs no Host.
+    ['GET / HTTP/1.0\r\n\r\n', [200], 'content-type: text/html; charset=utf-8'],
+    [tunnel, [405], 'allow: GET, HEAD'],
+    ['CONNECT example.com:443 HTTP/1.1\r\n\r\n', [405], 'allow: GET, HEAD'],
+    // Bytes for the tunnel sent on at once are not taken for a request.
+    [tunnel + 'GET / HTTP/1.1\r\nHost: x\r\n\r\n', [405], 'allow: GET, HEAD'],
+    // The answers to the requests ahead of it go out first, whole.
+    ['GET / HTTP/1.1\r\nHost: x\r\n\r\nHEAD / HTTP/1.1\r\nHost: x\r\n\r\n' + tunnel, [200, 200, 405]],
+  ];
+  for (const [text, statuses, header] of cases) {
+    const name = JSON.stringify(text);
+    const answer = await raw(text);
+    const seen = [...answer.matchAll(/HTTP\/1\.1 (\d{3}) /g)].map((m) => Number(m[1]));
+    assert.deepEqual(seen, statuses, name);
+    // Each answer with the headers of every other answer of the server.
+    for (const line of [
+      'cross-origin-opener-policy: same-origin',
+      'cross-origin-embedder-policy: require-corp',
+      'cache-control: no-cache',
+    ]) {
+      const count = answer.split(/\r\n/).filter((l) => l.toLowerCase() === line).length;
+      assert.equal(count, statuses.length, `${name}: ${line}`);
+    }
+    if (header)
+      assert.match(answer.slice(answer.lastIndexOf('HTTP/1.1 ')), new RegExp(`\r\n${header}\r\n`, 'i'), name);
+    if (statuses[0] === 200) assert.ok(answer.includes('\r\n\r\n<p>page</p>'), `${name}: the page`);
+  }
+  assert.equal((await get('/')).status, 200, 'and the server goes on');
 });
 
 const open_descriptors = () => readdirSync('/proc/self/fd').length;
@@ -196,6 +249,39 @@ test('a file the server cannot read is a 500 answer, and it goes on serving', as
       assert.equal(await fetchStatus(path), status, path);
     }
     assert.equal(server.child.exitCode, null, 'the server is still running');
+  } finally {
+    server.child.kill();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+test('a client that resets its CONNECT before the answer leaves the server running', async () => {
+  // Its own process: in this one the test runner would take the crash.
+  const folder = mkdtempSync(join(tmpdir(), 'tarvolin-serve-reset-'));
+  chmodSync(folder, 0o755);
+  writeFileSync(join(folder, 'index.html'), '<p>page</p>');
+  const server = serve_process(folder);
+  try {
+    const serverPort = await server.address;
+    for (let i = 0; i < 20; i++) {
+      await new Promise((done) => {
+        const socket = connect(serverPort, '127.0.0.1', () => {
+          // Behind a file's answer, so that the refusal waits and then meets the reset.
+          socket.write(
+            'GET / HTTP/1.1\r\nHost: x\r\n\r\nCONNECT example.com:443 HTTP/1.1\r\nHost: x\r\n\r\n',
+          );
+          setImmediate(() => {
+            socket.resetAndDestroy();
+            done();
+          });
+        });
+        socket.on('error', () => {});
+      });
+    }
+    // The server's side of the last resets.
+    await new Promise((done) => setTimeout(done, 100));
+    assert.equal(server.child.exitCode, null, 'the server is still running');
+    assert.equal((await fetch(`http://127.0.0.1:${serverPort}/`)).status, 200);
   } finally {
     server.child.kill();
     rmSync(folder, { recursive: true, force: true });
