@@ -110,19 +110,17 @@ void perft_test(const char *fen, const uint64_t *expected, int n, const std::ato
 }
 
 void perft_tests(const std::atomic<int> *stop) {
+    for (const PerftPosition &p : PERFT_POSITIONS) {
+        // A stopped run prints no board of the positions after it.
+        if (stop->load()) return;
 #ifdef TARVOLIN_FUZZING
-    // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
-    for (const PerftPosition &p : PERFT_POSITIONS) {
-        if (stop->load()) return;
-        perft_test(p.fen, p.expected, p.n < 3 ? p.n : 3, stop);
-    }
+        // Fuzz builds only: depths 0..2, so that "perft" costs milliseconds.
+        const int n = p.n < 3 ? p.n : 3;
 #else
-    // A stopped run prints no board of the positions after it.
-    for (const PerftPosition &p : PERFT_POSITIONS) {
-        if (stop->load()) return;
-        perft_test(p.fen, p.expected, p.n, stop);
-    }
+        const int n = p.n;
 #endif
+        perft_test(p.fen, p.expected, n, stop);
+    }
 }
 
 uint64_t perft_divide(Board *board, int depth) {
