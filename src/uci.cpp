@@ -135,17 +135,11 @@ void handle_fen(char *text) {
     if (moves) play_moves(moves + 6);
 }
 
-int position_malformed(const char *command) {
-    if (std::strcmp(command, "position") != 0 && !starts_with(command, "position ")) return 0;
-    return std::strcmp(command, "position startpos") != 0 &&
-           std::strcmp(command, "position startpos moves") != 0 &&
-           !starts_with(command, "position startpos moves ") &&
-           !starts_with(command, "position fen ");
-}
-
-void handle_malformed_position(const char *command) {
-    // The line is echoed as a GUI's log can show it: on one line, without
-    // control characters, and cut short when long.
+namespace {
+// Ignores a "position" line of no known form, saying so in one line that
+// names it as a GUI's log can show it: without control characters, and cut
+// short when long.
+void say_malformed_position(const char *command) {
     constexpr size_t SHOWN = 120;
     std::string shown;
     for (const char *p = command; *p && shown.size() < SHOWN; p++)
@@ -153,6 +147,20 @@ void handle_malformed_position(const char *command) {
     if (std::strlen(command) > SHOWN) shown += "...";
     out_printf("info string malformed position line ignored, the position is unchanged: %s\n",
                shown.c_str());
+}
+} // namespace
+
+void handle_position(char *command) {
+    if (std::strcmp(command, "position startpos") == 0)
+        handle_startpos();
+    else if (starts_with(command, "position startpos moves "))
+        handle_startpos_moves(command + 24);
+    else if (std::strcmp(command, "position startpos moves") == 0)
+        handle_startpos(); // an empty move list: GUIs send it for a game's first move
+    else if (starts_with(command, "position fen "))
+        handle_fen(command + 13);
+    else
+        say_malformed_position(command);
 }
 
 void handle_setoption(char *text) {
@@ -312,12 +320,8 @@ int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int>
     int n = 0;
     if (std::strcmp(command, "uci") == 0) handle_uci();
     if (std::strcmp(command, "isready") == 0) handle_isready();
-    if (std::strcmp(command, "position startpos") == 0) handle_startpos();
-    if (starts_with(command, "position startpos moves ")) handle_startpos_moves(command + 24);
-    // An empty move list: GUIs send it for the first move of a game.
-    if (std::strcmp(command, "position startpos moves") == 0) handle_startpos();
-    if (starts_with(command, "position fen ")) handle_fen(command + 13);
-    if (position_malformed(command)) handle_malformed_position(command);
+    if (std::strcmp(command, "position") == 0 || starts_with(command, "position "))
+        handle_position(command);
     if (starts_with(command, "go")) handle_go(command, stop, ponderhit);
     if (starts_with(command, "setoption ") || std::strcmp(command, "setoption") == 0)
         handle_setoption(command + 9);

@@ -47,12 +47,11 @@ void handle_startpos_moves(char *text);
 // as above. A FEN it refuses prints one "info string" saying why, leaves the
 // board, and makes every "go" answer "bestmove 0000" until a sound position.
 void handle_fen(char *text);
-// Returns 1 when `command` (stripped) is a "position" line of no form the
-// loop knows ("position", "position fen", "position startpos e2e4", ...).
-int position_malformed(const char *command);
-// Ignores such a line, saying so in one "info string" that names it; the
-// position stays as it was.
-void handle_malformed_position(const char *command);
+// Carries out a stripped "position" line (modified in place) by its form:
+// "position startpos", "position startpos moves [...]", "position fen ...".
+// A line of no such form ("position", "position fen", "position startpos
+// e2e4", ...) leaves the position and says so in one "info string" naming it.
+void handle_position(char *command);
 // Carries out the text after "setoption" on uci_options.
 void handle_setoption(char *text);
 // The options of one "go" line, as read so far. The clock fields, depth and
