@@ -4,7 +4,8 @@
 // book first, iterative deepening in aspiration windows, timer, info lines;
 // and the options around them: waits for "stop" or "ponderhit", the ponder
 // move, helper threads on a shared table, several best lines a depth, and
-// the draw rules.
+// the draw rules. The code lies in files by concern (search_internal.h
+// names them); this header is what callers use.
 
 #include <atomic>
 #include <cstdint>
@@ -145,9 +146,10 @@ void search_run(const SearchLimits *limits, Board *board, const std::atomic<int>
 // only, turns a pondering search into its timed one (the limits counted from
 // the moment it is seen). Infinite and pondering searches hold the bestmove
 // for their flag; a book move is named in an "info string book move" line
-// first. With `threads` above 1 the helpers are made ready here when the
-// caller has not (search_threads_prepare), and one "info string" line says
-// when fewer could start; one threaded search runs at a time.
+// first. With `threads` above 1 it searches with the threads made ready
+// before (search_threads_prepare, where Threads is set: the pool is sized
+// there only), and one "info string" line says when fewer are ready than
+// asked; one threaded search runs at a time.
 void search_run_game(const SearchLimits *limits, Board *board, const GameHistory *game,
                      const std::atomic<int> *stop, const std::atomic<int> *ponderhit,
                      SearchResult *result);

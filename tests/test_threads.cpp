@@ -23,10 +23,30 @@ TEST(Threads, PoolGrowsAndShrinks) {
     EXPECT_EQ(search_threads_prepare(-3), 1);
 }
 
+TEST(Threads, ASearchTakesThePoolAsItIsAndNeverResizesIt) {
+    // The pool is sized where Threads is set; a search asking for more than
+    // is ready says so and searches with what there is.
+    for (int ready : {1, 2}) {
+        SCOPED_TRACE(ready);
+        ASSERT_EQ(search_threads_prepare(ready), ready);
+        SearchLimits limits = uci_limits();
+        limits.threads = 4;
+        limits.depth_limit = 3;
+        limits.explicit_limit = 1;
+        GameRun run = run_game(KIWIPETE, limits, -1, -1);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines[0], "info string " + std::to_string(ready) +
+                                    " of 4 threads could start; searching with " +
+                                    std::to_string(ready));
+        EXPECT_EQ(search_threads_prepare(ready), ready); // nothing to start or end
+    }
+}
+
 TEST(Threads, FourThreadsAnswerALegalMoveOnEveryBenchPosition) {
     // With the draw rules on every second position and three lines on every
     // third, so that the helpers' copies of the line and the first thread's
     // lines are exercised beside them.
+    ASSERT_EQ(search_threads_prepare(4), 4);
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         SCOPED_TRACE(BENCH_POSITIONS[i]);
         SearchLimits limits = uci_limits();
@@ -61,6 +81,7 @@ TEST(Threads, NodeLimitCountsEveryThread) {
     // The helpers publish their counts in steps of 1024 nodes, and count on
     // for a moment after the first thread stops: the limit is kept to
     // within a few thousand nodes a thread.
+    ASSERT_EQ(search_threads_prepare(4), 4);
     for (uint64_t limit : {50000ull, 400000ull}) {
         SearchLimits limits{};
         limits.threads = 4;
