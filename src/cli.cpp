@@ -67,7 +67,6 @@ int cli_bench(int argc, char **argv) {
         }
         depth = static_cast<int>(d);
     }
-    std::setbuf(stdout, nullptr);
     // The tables' one-time set-up is not search speed: it happens before the clock.
     table_cache_prepare();
     uint64_t total = 0;
@@ -137,6 +136,9 @@ int cli_run(int argc, char **argv) {
         // 0, as the engine does: no SIGPIPE in the middle of a line.
         std::signal(SIGPIPE, SIG_IGN);
         session_watch_output();
+        // Each line reaches a pipe as it is written (every write is a whole
+        // line): a reader sees a long perft's moves one by one, not at the end.
+        std::setbuf(stdout, nullptr);
     }
     int status = run_mode(argc, argv);
     if (long_run) session_unwatch_output();

@@ -62,6 +62,23 @@ TEST(PerftCommandLine, TotalsOfTheSixPositions) {
     EXPECT_EQ(zero.out, "\nNodes searched: 1\n");
 }
 
+TEST(PerftCommandLine, EachMoveReachesAPipeAsItIsCounted) {
+    // Depth 7 runs for seconds; its first move's line must be there while
+    // the rest are still being counted, not at the end with all of them.
+    EngineProcess engine;
+    const char *const args[] = {"perft", START, "7", nullptr};
+    ASSERT_EQ(engine_start(&engine, TARVOLIN_ENGINE, args), 1);
+    std::string line;
+    ASSERT_EQ(engine_read_line(&engine, &line, 60000), 1);
+    EXPECT_EQ(line.rfind("a2a3: ", 0), 0u) << line;
+    // Written at the end, every line would be there at once, the total too;
+    // counted as they are, the next comes a move's count later.
+    while (engine_read_line(&engine, &line, 50))
+        ASSERT_NE(line.rfind("Nodes searched", 0), 0u) << "the moves came only at the end";
+    int status = 0;
+    engine_wait_exit(&engine, 0, &status);
+}
+
 // A Chess960 start in X-FEN: KQkq are the rooks beside the king on the
 // e-file, as perft references read them, and the castles show as the king's
 // landing squares.
