@@ -7,10 +7,6 @@
 # package installs (EXCLUDE_FROM_ALL keeps them out of a plain install). The
 # manual pages go to section 6 for both.
 include(GNUInstallDirs)
-install(TARGETS tarvolin tarvolin-book RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  COMPONENT programs)
-install(TARGETS tarvolin tarvolin-book RUNTIME DESTINATION games
-  COMPONENT games EXCLUDE_FROM_ALL)
 
 # The pages carry the project's version and are compressed as Debian ships
 # them (gzip -9n: no name or time stamp inside, so builds are repeatable).
@@ -56,6 +52,23 @@ if(TARVOLIN_GZIP)
     DEPENDS ${changelog} VERBATIM)
   list(APPEND debian_docs ${changelog_gz})
 endif()
+# An install needs everything built: the quick build (`--target tarvolin`)
+# leaves the book builder and the manual pages out, and an install that
+# copied the engine and then failed on the rest would leave half of it in
+# place. This runs before anything is copied and stops the install whole.
+set(tarvolin_built "$<TARGET_FILE:tarvolin>;$<TARGET_FILE:tarvolin-book>;${tarvolin_pages}")
+install(CODE "
+  foreach(built IN ITEMS ${tarvolin_built})
+    if(NOT EXISTS \"\${built}\")
+      get_filename_component(missing \"\${built}\" NAME)
+      message(FATAL_ERROR \"\${missing} is not built yet, so nothing was installed: build \"
+        \"everything first (cmake --build ${PROJECT_BINARY_DIR}), then install again\")
+    endif()
+  endforeach()" ALL_COMPONENTS)
+install(TARGETS tarvolin tarvolin-book RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT programs)
+install(TARGETS tarvolin tarvolin-book RUNTIME DESTINATION games
+  COMPONENT games EXCLUDE_FROM_ALL)
 add_custom_target(man-pages ALL DEPENDS ${tarvolin_pages} ${debian_docs})
 install(FILES ${tarvolin_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT pages)
 install(FILES ${debian_docs} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvolin
