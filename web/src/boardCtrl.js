@@ -147,6 +147,7 @@ export function boardPromote(app, role) {
   if (!pending || !playMove(app, { ...pending, promotion: role })) boardSync(app);
 }
 
+// Hides the promotion choice and forgets the move that waited for it.
 export function boardHidePromotion(app) {
   app.board.pending = null;
   app.el.promotion.hidden = true;
