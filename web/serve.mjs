@@ -218,7 +218,12 @@ function main() {
       console.log(`serving ${resolve(dir)} at http://${address.address}:${address.port}/`);
     },
     (error) => {
-      console.error(`serve: ${error.message}`);
+      // node's own words name neither the flag nor a way out.
+      if (error.code === 'EADDRINUSE')
+        console.error(
+          `serve: port ${port} on ${host} is already in use; choose another with --port N (--port 0 takes any free port)`,
+        );
+      else console.error(`serve: ${error.message}`);
       process.exit(1);
     },
   );

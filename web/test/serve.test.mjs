@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { chmodSync, mkdirSync, mkdtempSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -285,5 +285,39 @@ test('a client that resets its CONNECT before the answer leaves the server runni
   } finally {
     server.child.kill();
     rmSync(folder, { recursive: true, force: true });
+  }
+});
+
+// The server as its own process on `args`; resolves with its exit and what
+// it printed. One that starts serving after all is killed, and fails.
+const serve_exit = (args) =>
+  new Promise((done) => {
+    execFile(process.execPath, [SERVE, ...args], { timeout: 10000 }, (error, stdout, stderr) =>
+      done({ code: error ? error.code : 0, signal: error?.signal ?? null, stdout, stderr }),
+    );
+  });
+
+test('a port in use: one line on standard error names it and suggests --port, and the server exits', async () => {
+  const taken = createServer();
+  await new Promise((done) => taken.listen(0, '127.0.0.1', done));
+  const busy = String(taken.address().port);
+  try {
+    const site = join(dir, 'site');
+    for (const args of [
+      [site, '--port', busy],
+      ['--host', '127.0.0.1', '--port', busy, site],
+    ]) {
+      const name = args.join(' ');
+      const { code, signal, stdout, stderr } = await serve_exit(args);
+      assert.equal(signal, null, `${name}: it exits by itself`);
+      assert.notEqual(code, 0, name);
+      assert.equal(stdout, '', name);
+      const lines = stderr.split('\n').filter((line) => line !== '');
+      assert.equal(lines.length, 1, `${name}: ${stderr}`);
+      assert.match(lines[0], new RegExp(`\\b${busy}\\b`), name);
+      assert.match(lines[0], /--port N\b/, name);
+    }
+  } finally {
+    taken.close();
   }
 });

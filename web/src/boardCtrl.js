@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The board's controller: the game's moves as a tree, the node shown and its
+// position, the variant and the page's mode (play or analysis), the
+// promotion choice, and the drawing of all of it on the board, the move list,
+// the boxes and the buttons. Every mode shows its positions through it; what
+// a mode does with a shown position (an engine move, an analysis) stays in
+// playCtrl.js and analysisCtrl.js.
+import {
+  isPromotion,
+  pgnWrite,
+  positionAt,
+  positionDests,
+  positionFen,
+  positionInCheck,
+  positionTurn,
+} from './rules.js';
+import { treeAdd, treeCreate, treeCut, treeLineEnd, treeMoves, treePath } from './tree.js';
+import { viewMoves } from './view.js';
+import { analysisSearch } from './analysisCtrl.js';
+import { importHeaders } from './importCtrl.js';
+import { playClock, playMove } from './playCtrl.js';
+import { reviewDraw } from './reviewCtrl.js';
+
+// chessground's names of the rules' colours.
+export const COLOR_NAME = { w: 'white', b: 'black' };
+
+// The board's record at the start position `fen`.
+export function boardState(fen) {
+  const tree = treeCreate(fen);
+  return {
+    tree,
+    node: tree.root, // the node shown
+    pos: positionAt(fen), // the rules' position at `node`
+    variant: 'standard', // or 'chess960'
+    mode: 'play', // or 'analysis'
+    pending: null, // { from, to } waiting for the promotion choice
+  };
+}
+
+// The last node of the main line, and the moves to it.
+export const boardMainEnd = (app) => treeLineEnd(app.board.tree.root);
+export const boardMainMoves = (app) => treeMoves(boardMainEnd(app));
+
+// The main line's node at `ply`, or its end when the line is shorter.
+export function boardMainNode(app, ply) {
+  let n = app.board.tree.root;
+  while (n.ply < ply && n.children.length) n = n.children[0];
+  return n;
+}
+
+// Whether `node` lies on the main line.
+export function boardOnMain(node) {
+  for (let n = node; n.parent; n = n.parent) if (n.parent.children[0] !== n) return false;
+  return true;
+}
+
+// A new tree from `fen` with `moves` ({ uci, san, comment }) as its main
+// line; returns the line's last node.
+export function boardNewTree(app, fen, moves = []) {
+  const tree = treeCreate(fen);
+  app.board.tree = tree;
+  let node = tree.root;
+  for (const m of moves) node = treeAdd(tree, node, m.uci, m.san, m.comment || '');
+  return node;
+}
+
+// Shows `node`: the position there and everything drawn from it; in
+// analysis the engine searches it.
+export function boardShow(app, node) {
+  const b = app.board;
+  b.node = node;
+  b.pos = positionAt(b.tree.fen, treeMoves(node), b.variant);
+  boardHidePromotion(app);
+  boardSync(app);
+  if (b.mode === 'analysis') analysisSearch(app);
+}
+
+// Draws everything from the page's state.
+export function boardSync(app) {
+  const { board: b, el } = app;
+  const pos = b.pos;
+  const path = treePath(b.node);
+  const last = path.at(-1);
+  const turn = COLOR_NAME[positionTurn(pos)];
+  const atEnd = b.node === boardMainEnd(app);
+  const playerMoves =
+    b.mode === 'analysis' ||
+    (!app.play.over && atEnd && positionTurn(pos) === app.play.player && !app.review.current?.running);
+  app.cg.set({
+    fen: positionFen(pos),
+    turnColor: turn,
+    lastMove: last ? [last.uci.slice(0, 2), last.uci.slice(2, 4)] : undefined,
+    check: positionInCheck(pos) ? turn : false,
+    movable: { color: playerMoves ? turn : undefined, dests: playerMoves ? positionDests(pos) : new Map() },
+  });
+  if (b.mode !== 'analysis' || !app.analysis.engineOn) app.cg.setAutoShapes([]);
+  el.fen.value = positionFen(pos);
+  el.pgn.value = pgnWrite(importHeaders(app), b.tree.fen, boardMainMoves(app), b.variant);
+  const over = app.play.over;
+  el.result.textContent = over ? `${over.result} (${over.reason})` : '';
+  el.analyse.textContent = b.mode === 'analysis' ? 'Stop analysis' : 'Analyse';
+  el.analysisBox.hidden = b.mode !== 'analysis';
+  el.analysis.hidden = b.mode !== 'analysis';
+  el.evalGauge.hidden = b.mode !== 'analysis';
+  el.review.disabled =
+    b.tree.root.children.length === 0 || !!app.review.current?.running || app.engine.state === 'loading';
+  boardDrawMoves(app);
+  playClock(app);
+}
+
+// The move list, with the review's marks and graph when there is one.
+export function boardDrawMoves(app) {
+  const b = app.board;
+  const marks = app.review.current?.marks || null;
+  viewMoves(app.el.moves, b.tree, b.node, marks, {
+    go: (node) => boardShow(app, node),
+    drop: (node) => boardDropLine(app, node),
+  });
+  reviewDraw(app);
+}
+
+// Drops the side line from `node` on; the board goes to the position it
+// left when it was on that line.
+export function boardDropLine(app, node) {
+  const b = app.board;
+  const onIt = treePath(b.node).includes(node);
+  const parent = treeCut(b.tree, node);
+  if (onIt) boardShow(app, parent);
+  else boardSync(app);
+}
+
+// A move made on the board from `from` to `to`: a promotion waits for the
+// piece chosen, a move that is not played puts the pieces back.
+export function boardMoved(app, from, to) {
+  if (isPromotion(app.board.pos, from, to)) {
+    app.board.pending = { from, to };
+    app.el.promotion.hidden = false;
+    return;
+  }
+  if (!playMove(app, { from, to })) boardSync(app);
+}
+
+// The piece `role` ('q', 'r', 'b', 'n') chosen for the waiting promotion.
+export function boardPromote(app, role) {
+  const pending = app.board.pending;
+  boardHidePromotion(app);
+  if (!pending || !playMove(app, { ...pending, promotion: role })) boardSync(app);
+}
+
+// Hides the promotion choice and forgets the move that waited for it.
+export function boardHidePromotion(app) {
+  app.board.pending = null;
+  app.el.promotion.hidden = true;
+}
