@@ -173,7 +173,7 @@ TEST(PerftAndBenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
 
 TEST(BenchCommandLine, Signature) {
     // The total node count of the bench: it changes only when the search's
-    // behaviour or the bench list changes (the README tells how to update it).
+    // behaviour or the bench list changes (docs/testing.md tells how to update it).
     const char *args[] = {"bench", nullptr};
     int status = -5;
     std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
