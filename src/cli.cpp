@@ -11,7 +11,7 @@
 
 #include "bench_positions.h"
 #include "board.h"
-#include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "perft.h"
 #include "search.h"

@@ -12,6 +12,7 @@
 #include "eval.h"
 #include "level.h"
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "platform.h"
 #include "table_cache.h"

@@ -11,6 +11,7 @@
 #include "bk.h"
 #include "level.h"
 #include "move.h"
+#include "move_text.h"
 #include "options.h"
 #include "out.h"
 #include "perft.h"

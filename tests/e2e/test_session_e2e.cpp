@@ -20,6 +20,7 @@
 
 #include "engine_process.h"
 #include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {
