@@ -14,7 +14,7 @@
 
 #include "out.h"
 #include "platform.h"
-#include "uci.h"
+#include "uci_go.h"
 #include "util.h"
 
 namespace {
