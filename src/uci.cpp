@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bk.h"
+#include "commands.h"
 #include "level.h"
 #include "move.h"
 #include "move_text.h"
@@ -15,7 +16,6 @@
 #include "out.h"
 #include "perft.h"
 #include "search.h"
-#include "session.h"
 #include "table_cache.h"
 #include "timeman.h"
 #include "util.h"
@@ -77,7 +77,7 @@ int position_sound = 1;
 } // namespace
 
 void handle_uci() {
-    // One block: an "isready" answered from the session's reader thread
+    // One block: an "isready" answered from the commands' reader thread
     // cannot land inside it.
     out_lock();
     out_printf("id name Tarvolin\n");
@@ -237,9 +237,9 @@ void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> 
     // Only a stop ends these; a pondering search gets its own limits from
     // its ponderhit, unless the line has none.
     if (search_is_unlimited(&limits) || limits.infinite)
-        session_unlimited(0);
+        commands_unlimited(0);
     else if (limits.pondering)
-        session_unlimited(1);
+        commands_unlimited(1);
     // Each search of a session draws its level's choice afresh, and the same
     // commands draw the same choices.
     static uint64_t level_searches = 0;
@@ -272,12 +272,12 @@ int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int>
 }
 
 int parse_line() {
-    SessionCommand command;
-    if (!session_next(&command)) return 0;
+    Command command;
+    if (!commands_next(&command)) return 0;
     int go_on = uci_execute(command.line.data(), command.stop.get(), command.ponderhit.get());
     // A tally left open (bk's ends in a carriage return) ends with its command.
     out_end_line();
-    session_done();
+    commands_done();
     return go_on;
 }
 
@@ -287,14 +287,14 @@ int uci_run(const LineSource *source) {
     // a line; the failed write ends the process instead (out_write).
     std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
-    session_watch_output();
-    session_start(source);
+    commands_watch_output();
+    commands_start(source);
     while (parse_line()) {}
-    session_unwatch_output();
+    commands_unwatch_output();
     return 0;
 }
 
 int uci_main() {
-    static const LineSource STDIN_SOURCE{session_read_stdin, nullptr};
+    static const LineSource STDIN_SOURCE{commands_read_stdin, nullptr};
     return uci_run(&STDIN_SOURCE);
 }

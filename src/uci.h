@@ -2,15 +2,15 @@
 #pragma once
 // The UCI command loop: owns the game position, the game's history and the
 // options; each command it carries out comes with a stop flag and a
-// ponderhit flag of its own from the session.
+// ponderhit flag of its own from the command reader (commands.h).
 
 #include <atomic>
 #include <cstdint>
 
 #include "board.h"
+#include "commands.h"
 #include "options.h"
 #include "search.h"
-#include "session.h"
 #include "uci_go.h"
 
 extern Board board;
@@ -27,7 +27,7 @@ int uci_run(const LineSource *source);
 // uci_run over standard input.
 int uci_main();
 
-// Takes the next command from the session and carries it out; returns 0 to
+// Takes the next command from the reader and carries it out; returns 0 to
 // end the loop, 1 to go on.
 int parse_line();
 
@@ -66,5 +66,5 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
 // FEN every other "go" prints "bestmove 0000" at once.
 void handle_go(char *line, const std::atomic<int> *stop,
                const std::atomic<int> *ponderhit = nullptr);
-// "stop" acts when the session reads it; nothing is left for the loop to do.
+// "stop" acts when the reader reads it; nothing is left for the loop to do.
 void handle_stop();
