@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Attack tables: knight and king sets, magic-bitboard slider lookups, the ray
-// walk they are built from, and bb_init, which also draws the hash keys.
+// walk they are built from, and bb_init, which also draws the hash keys the
+// board's two keys are made of. Below the board: it knows squares, not positions.
 
+#include <cstdint>
 #include <iterator>
 
-#include "board.h"
+#include "check.h"
+#include "types.h"
 
 extern bb_t BB_KNIGHT[64];
 extern bb_t BB_KING[64];
@@ -23,6 +26,29 @@ extern bb_t ATTACK_ROOK[102400];
 extern bb_t BB_BETWEEN[64][64];
 // The whole line (edge to edge) through two aligned squares (0 when not aligned).
 extern bb_t BB_LINE[64][64];
+
+// Hash keys, filled once by bb_init. HASH_PIECE is indexed by piece code and
+// square (rows of non-pieces stay 0); the named tables are its rows.
+extern uint64_t HASH_PIECE[32][64];
+extern uint64_t (&HASH_WHITE_PAWN)[64];
+extern uint64_t (&HASH_BLACK_PAWN)[64];
+extern uint64_t (&HASH_WHITE_KNIGHT)[64];
+extern uint64_t (&HASH_BLACK_KNIGHT)[64];
+extern uint64_t (&HASH_WHITE_BISHOP)[64];
+extern uint64_t (&HASH_BLACK_BISHOP)[64];
+extern uint64_t (&HASH_WHITE_ROOK)[64];
+extern uint64_t (&HASH_BLACK_ROOK)[64];
+extern uint64_t (&HASH_WHITE_QUEEN)[64];
+extern uint64_t (&HASH_BLACK_QUEEN)[64];
+extern uint64_t (&HASH_WHITE_KING)[64];
+extern uint64_t (&HASH_BLACK_KING)[64];
+extern uint64_t HASH_CASTLE[16];
+// A right whose rook is not on the a- or h-file adds the key of its colour
+// (0 white, 1 black) and rook file; the a- and h-file entries are 0. Drawn
+// after the keys above.
+extern uint64_t HASH_CASTLE_FILE[2][8];
+extern uint64_t HASH_EP[8];
+extern uint64_t HASH_COLOR;
 
 // Returns the squares a rook on `sq` attacks over occupancy `occ` (each ray
 // up to and including its first occupied square).

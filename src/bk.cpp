@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board.h"
-#include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"

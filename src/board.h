@@ -9,26 +9,9 @@
 #include <cstdint>
 #include <string>
 
+#include "bb.h"
 #include "check.h"
-
-using bb_t = uint64_t;
-
-// Piece kinds (bits 0..3) and colours (bit 4); a piece is colour | kind.
-constexpr int EMPTY = 0;
-constexpr int PAWN = 1;
-constexpr int KNIGHT = 2;
-constexpr int BISHOP = 3;
-constexpr int ROOK = 4;
-constexpr int QUEEN = 5;
-constexpr int KING = 6;
-constexpr int WHITE = 0x00;
-constexpr int BLACK = 0x10;
-
-constexpr int CASTLE_WHITE_KING = 1;
-constexpr int CASTLE_WHITE_QUEEN = 2;
-constexpr int CASTLE_BLACK_KING = 4;
-constexpr int CASTLE_BLACK_QUEEN = 8;
-constexpr int CASTLE_ALL = 15;
+#include "types.h"
 
 // The home squares of the rooks of the standard game's four rights, in the
 // order of the CASTLE_ bits (h1, a1, h8, a8).
@@ -97,29 +80,6 @@ extern const SquareTable &POSITION_BLACK_BISHOP;
 extern const SquareTable &POSITION_BLACK_ROOK;
 extern const SquareTable &POSITION_BLACK_QUEEN;
 extern const SquareTable &POSITION_BLACK_KING;
-
-// Hash keys, filled once by bb_init. HASH_PIECE is indexed by piece code and
-// square (rows of non-pieces stay 0); the named tables are its rows.
-extern uint64_t HASH_PIECE[32][64];
-extern uint64_t (&HASH_WHITE_PAWN)[64];
-extern uint64_t (&HASH_BLACK_PAWN)[64];
-extern uint64_t (&HASH_WHITE_KNIGHT)[64];
-extern uint64_t (&HASH_BLACK_KNIGHT)[64];
-extern uint64_t (&HASH_WHITE_BISHOP)[64];
-extern uint64_t (&HASH_BLACK_BISHOP)[64];
-extern uint64_t (&HASH_WHITE_ROOK)[64];
-extern uint64_t (&HASH_BLACK_ROOK)[64];
-extern uint64_t (&HASH_WHITE_QUEEN)[64];
-extern uint64_t (&HASH_BLACK_QUEEN)[64];
-extern uint64_t (&HASH_WHITE_KING)[64];
-extern uint64_t (&HASH_BLACK_KING)[64];
-extern uint64_t HASH_CASTLE[16];
-// A right whose rook is not on the a- or h-file adds the key of its colour
-// (0 white, 1 black) and rook file; the a- and h-file entries are 0. Drawn
-// after the keys above.
-extern uint64_t HASH_CASTLE_FILE[2][8];
-extern uint64_t HASH_EP[8];
-extern uint64_t HASH_COLOR;
 
 // Returns the address of the piece bitboard of `piece` (colour | kind, 1..22).
 bb_t *board_piece_bb(Board *board, int piece);

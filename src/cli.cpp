@@ -11,11 +11,11 @@
 
 #include "bench_positions.h"
 #include "board.h"
-#include "move.h"
+#include "commands.h"
+#include "move_text.h"
 #include "out.h"
 #include "perft.h"
 #include "search.h"
-#include "session.h"
 #include "suite.h"
 #include "table_cache.h"
 #include "util.h"
@@ -135,12 +135,12 @@ int cli_run(int argc, char **argv) {
         // A run whose output nobody reads any more ends at once, with status
         // 0, as the engine does: no SIGPIPE in the middle of a line.
         std::signal(SIGPIPE, SIG_IGN);
-        session_watch_output();
+        commands_watch_output();
         // Each line reaches a pipe as it is written (every write is a whole
         // line): a reader sees a long perft's moves one by one, not at the end.
         std::setbuf(stdout, nullptr);
     }
     int status = run_mode(argc, argv);
-    if (long_run) session_unwatch_output();
+    if (long_run) commands_unwatch_output();
     return status;
 }

@@ -6,12 +6,6 @@
 
 #include "board.h"
 
-struct Move {
-    uint8_t src;
-    uint8_t dst;
-    uint8_t promotion; // kind without colour (KNIGHT..QUEEN), 0 for none
-};
-
 constexpr int MAX_MOVES = 256;
 
 // Each generator writes from moves[0] and returns the count; the caller

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "util.h"
 

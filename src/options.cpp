@@ -9,7 +9,7 @@
 #include <string>
 
 #include "level.h"
-#include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"

@@ -7,6 +7,7 @@
 
 #include "gen.h"
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "util.h"
 

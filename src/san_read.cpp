@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "move.h"
+#include "move_text.h"
 
 namespace {
 int kind_of_letter(char c) {

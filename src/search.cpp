@@ -15,6 +15,7 @@
 #include "gen.h"
 #include "level.h"
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "search_internal.h"
 #include "table_cache.h"

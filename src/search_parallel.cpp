@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "search_internal.h"
 #include "table.h"

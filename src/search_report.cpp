@@ -10,6 +10,7 @@
 #include <string>
 
 #include "move.h"
+#include "move_text.h"
 #include "out.h"
 #include "search_internal.h"
 #include "table.h"

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bk.h"
+#include "commands.h"
 #include "level.h"
 #include "move.h"
+#include "move_text.h"
 #include "options.h"
 #include "out.h"
 #include "perft.h"
 #include "search.h"
-#include "session.h"
 #include "table_cache.h"
 #include "timeman.h"
 #include "util.h"
@@ -77,7 +77,7 @@ int position_sound = 1;
 } // namespace
 
 void handle_uci() {
-    // One block: an "isready" answered from the session's reader thread
+    // One block: an "isready" answered from the commands' reader thread
     // cannot land inside it.
     out_lock();
     out_printf("id name Tarvolin\n");
@@ -167,62 +167,6 @@ void handle_setoption(char *text) {
     options_setoption(&uci_options, text);
 }
 
-namespace {
-// Reads the number that follows an option word; returns 0 (and consumes
-// nothing) when there is no token left. strtoll saturates: a number beyond
-// 64 bits reads as INT64_MAX or INT64_MIN.
-int read_number(char **cursor, int64_t *value) {
-    char *token = tokenize(nullptr, " ", cursor);
-    if (!token) return 0;
-    *value = std::strtoll(token, nullptr, 10);
-    return 1;
-}
-
-// As read_number, for a clock, increment or move count: below 0 reads as 0.
-int read_clock(char **cursor, int64_t *value) {
-    if (!read_number(cursor, value)) return 0;
-    *value = std::max<int64_t>(0, *value);
-    return 1;
-}
-} // namespace
-
-int uci_parse_go(char *line, GoOptions *go) {
-    *go = GoOptions{};
-    char *cursor = nullptr;
-    for (char *token = tokenize(line, " ", &cursor); token;
-         token = tokenize(nullptr, " ", &cursor)) {
-        int64_t value = 0;
-        if (std::strcmp(token, "infinite") == 0) {
-            go->infinite = 1;
-            go->movetime_set = 0;
-        } else if (std::strcmp(token, "movetime") == 0) {
-            if (!read_number(&cursor, &value)) break;
-            go->movetime_set = 1;
-            go->movetime = static_cast<int32_t>(value);
-        } else if (std::strcmp(token, "ponder") == 0) {
-            // GUIs send the clocks after it: "go ponder wtime ... btime ...".
-            go->ponder = 1;
-        } else if (std::strcmp(token, "wtime") == 0 || std::strcmp(token, "btime") == 0) {
-            if (!read_clock(&cursor, &value)) break;
-            int side = token[0] == 'b';
-            go->time_set[side] = 1;
-            go->time[side] = value;
-        } else if (std::strcmp(token, "winc") == 0 || std::strcmp(token, "binc") == 0) {
-            if (!read_clock(&cursor, &value)) break;
-            go->inc[token[0] == 'b'] = value;
-        } else if (std::strcmp(token, "movestogo") == 0) {
-            if (!read_clock(&cursor, &go->movestogo)) break;
-        } else if (std::strcmp(token, "depth") == 0) {
-            if (!read_number(&cursor, &go->depth)) break;
-        } else if (std::strcmp(token, "nodes") == 0) {
-            if (!read_number(&cursor, &go->nodes)) break;
-        }
-        // Anything else is skipped: "go" itself, "mate", "searchmoves" and
-        // the moves after it.
-    }
-    return !go->ponder;
-}
-
 SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options) {
     const EngineOptions &o = options ? *options : OPTIONS_DEFAULT;
     SearchLimits limits{};
@@ -279,14 +223,6 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
     return limits;
 }
 
-int uci_go_finishes(const char *line) {
-    std::string copy = line;
-    GoOptions go;
-    uci_parse_go(copy.data(), &go);
-    if (go.ponder || go.infinite) return 0;
-    return go.depth > 0 || go.nodes > 0 || (go.movetime_set && go.movetime > 0);
-}
-
 void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> *ponderhit) {
     GoOptions go;
     uci_parse_go(line, &go);
@@ -301,9 +237,9 @@ void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> 
     // Only a stop ends these; a pondering search gets its own limits from
     // its ponderhit, unless the line has none.
     if (search_is_unlimited(&limits) || limits.infinite)
-        session_unlimited(0);
+        commands_unlimited(0);
     else if (limits.pondering)
-        session_unlimited(1);
+        commands_unlimited(1);
     // Each search of a session draws its level's choice afresh, and the same
     // commands draw the same choices.
     static uint64_t level_searches = 0;
@@ -336,12 +272,12 @@ int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int>
 }
 
 int parse_line() {
-    SessionCommand command;
-    if (!session_next(&command)) return 0;
+    Command command;
+    if (!commands_next(&command)) return 0;
     int go_on = uci_execute(command.line.data(), command.stop.get(), command.ponderhit.get());
     // A tally left open (bk's ends in a carriage return) ends with its command.
     out_end_line();
-    session_done();
+    commands_done();
     return go_on;
 }
 
@@ -351,14 +287,14 @@ int uci_run(const LineSource *source) {
     // a line; the failed write ends the process instead (out_write).
     std::signal(SIGPIPE, SIG_IGN);
     board_reset(&board);
-    session_watch_output();
-    session_start(source);
+    commands_watch_output();
+    commands_start(source);
     while (parse_line()) {}
-    session_unwatch_output();
+    commands_unwatch_output();
     return 0;
 }
 
 int uci_main() {
-    static const LineSource STDIN_SOURCE{session_read_stdin, nullptr};
+    static const LineSource STDIN_SOURCE{commands_read_stdin, nullptr};
     return uci_run(&STDIN_SOURCE);
 }

@@ -2,15 +2,16 @@
 #pragma once
 // The UCI command loop: owns the game position, the game's history and the
 // options; each command it carries out comes with a stop flag and a
-// ponderhit flag of its own from the session.
+// ponderhit flag of its own from the command reader (commands.h).
 
 #include <atomic>
 #include <cstdint>
 
 #include "board.h"
+#include "commands.h"
 #include "options.h"
 #include "search.h"
-#include "session.h"
+#include "uci_go.h"
 
 extern Board board;
 // The positions played on the way to `board` through "position ... moves"
@@ -26,7 +27,7 @@ int uci_run(const LineSource *source);
 // uci_run over standard input.
 int uci_main();
 
-// Takes the next command from the session and carries it out; returns 0 to
+// Takes the next command from the reader and carries it out; returns 0 to
 // end the loop, 1 to go on.
 int parse_line();
 
@@ -54,41 +55,16 @@ void handle_fen(char *text);
 void handle_position(char *command);
 // Carries out the text after "setoption" on uci_options.
 void handle_setoption(char *text);
-// The options of one "go" line, as read so far. The clock fields, depth and
-// nodes are read into 64 bits and saturate (a number beyond the range reads
-// as its end); a negative clock, increment or move count reads as 0.
-struct GoOptions {
-    int ponder;       // "ponder" was seen
-    int infinite;     // "infinite" was seen: no book, no clock
-    int movetime_set; // "movetime" came after the last "infinite"
-    int32_t movetime; // ms
-    int time_set[2];  // "wtime", "btime" (indexed by colour: 0 White, 1 Black)
-    int64_t time[2];  // ms
-    int64_t inc[2];   // "winc", "binc", ms
-    int64_t movestogo;
-    int64_t depth;
-    int64_t nodes;
-};
-
-// Reads the options of a "go" line (modified in place) into `go`, which it
-// clears first; returns 0 when the line holds "ponder" (the options on both
-// sides of it are read), else 1. Example: "go wtime 1000 winc 10" sets
-// time[0] 1000, inc[0] 10.
-int uci_parse_go(char *line, GoOptions *go);
 // Returns the limits of the search that `go` asks for under `options` (null:
 // the defaults), with the clock of `color` (WHITE or BLACK) to move. Example:
 // "go wtime 10000" with White to move gives uci 1, use_book 1, duration
 // 0.331, explicit_limit 1.
 SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options = nullptr);
-// Returns 1 when the "go" line `line` asks for a search that ends on its own
-// by its depth, node count or movetime, neither "infinite" nor "ponder": the
-// kind that "quit" lets finish.
-int uci_go_finishes(const char *line);
 // Reads the "go" line and searches `board` under its limits and uci_options,
 // reading `stop` and `ponderhit` (null: never raised); "go ponder" does
 // nothing while the Ponder option is off, in every position. After a refused
 // FEN every other "go" prints "bestmove 0000" at once.
 void handle_go(char *line, const std::atomic<int> *stop,
                const std::atomic<int> *ponderhit = nullptr);
-// "stop" acts when the session reads it; nothing is left for the loop to do.
+// "stop" acts when the reader reads it; nothing is left for the loop to do.
 void handle_stop();

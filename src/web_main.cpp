@@ -17,9 +17,9 @@
 
 #include "bb.h"
 #include "cli.h"
+#include "commands.h"
 #include "options.h"
 #include "out.h"
-#include "session.h"
 #include "threads.h"
 #include "uci.h"
 #include "util.h"
@@ -37,7 +37,7 @@ struct HostLine {
     uint64_t size;
 };
 
-// Lines from the host, waiting for the session's reader thread.
+// Lines from the host, waiting for the commands' reader thread.
 struct LineQueue {
     std::mutex mutex;
     std::condition_variable ready;

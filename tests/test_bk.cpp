@@ -12,7 +12,7 @@
 
 #include "bk.h"
 #include "board.h"
-#include "move.h"
+#include "move_text.h"
 #include "search.h"
 #include "uci.h"
 

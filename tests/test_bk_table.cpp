@@ -11,7 +11,7 @@
 
 #include "bk.h"
 #include "board.h"
-#include "move.h"
+#include "move_text.h"
 
 namespace {
 std::vector<std::string> moves_of(const char *text) {

@@ -10,6 +10,7 @@
 #include "book.h"
 #include "chess960_perft.h"
 #include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 #include "util.h"
 

@@ -9,6 +9,7 @@
 #include "board.h"
 #include "gen.h"
 #include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "level.h"
-#include "move.h"
+#include "move_text.h"
 #include "options.h"
 #include "search.h"
 #include "table_cache.h"

@@ -11,6 +11,7 @@
 #include "chess960_perft.h"
 #include "gen.h"
 #include "move.h"
+#include "move_text.h"
 #include "perft.h"
 #include "perft_report.h"
 #include "test_support.h"

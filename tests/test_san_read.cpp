@@ -7,7 +7,7 @@
 
 #include "board.h"
 #include "gen.h"
-#include "move.h"
+#include "move_text.h"
 #include "san_read.h"
 #include "test_support.h"
 

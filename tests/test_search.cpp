@@ -14,6 +14,7 @@
 #include "eval.h"
 #include "game_run.h"
 #include "move.h"
+#include "move_text.h"
 #include "search.h"
 #include "test_support.h"
 #include "timeman.h"

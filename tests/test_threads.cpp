@@ -10,7 +10,7 @@
 #include "bench_positions.h"
 #include "game_run.h"
 #include "gen.h"
-#include "move.h"
+#include "move_text.h"
 #include "search.h"
 #include "test_support.h"
 

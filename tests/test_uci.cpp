@@ -14,6 +14,7 @@
 #include "gen.h"
 #include "level.h"
 #include "move.h"
+#include "move_text.h"
 #include "options.h"
 #include "search.h"
 #include "table_cache.h"

@@ -21,6 +21,7 @@
 #include "engine_process.h"
 #include "game_40.h"
 #include "move.h"
+#include "move_text.h"
 #include "sha256.h"
 #include "telling_rows.h"
 #include "test_support.h"

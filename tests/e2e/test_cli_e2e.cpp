@@ -12,7 +12,7 @@
 #include "board.h"
 #include "engine_process.h"
 #include "gen.h"
-#include "move.h"
+#include "move_text.h"
 #include "perft.h"
 #include "test_support.h"
 

@@ -18,7 +18,7 @@
 #include "board.h"
 #include "engine_process.h"
 #include "gen.h"
-#include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_process.h"
-#include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "board.h"
 #include "engine_process.h"
-#include "move.h"
+#include "move_text.h"
 #include "perft_report.h"
 #include "table.h"
 #include "test_support.h"

@@ -12,6 +12,7 @@
 #include "fuzz_common.h"
 #include "gen.h"
 #include "move.h"
+#include "move_text.h"
 #include "uci.h"
 #include "util.h"
 

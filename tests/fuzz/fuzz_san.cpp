@@ -13,6 +13,7 @@
 #include "fuzz_common.h"
 #include "gen.h"
 #include "move.h"
+#include "move_text.h"
 #include "san_read.h"
 #include "util.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "session.h"
+#include "commands.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -14,7 +14,7 @@
 
 #include "out.h"
 #include "platform.h"
-#include "uci.h"
+#include "uci_go.h"
 #include "util.h"
 
 namespace {
@@ -37,7 +37,7 @@ struct Pending {
 
 // Everything below is guarded by `mutex`, one lock for the queue and for the
 // flags, so that a request can never fall between the two.
-struct Session {
+struct State {
     std::mutex mutex;
     std::condition_variable ready;
     const LineSource *source = nullptr;
@@ -48,7 +48,7 @@ struct Session {
     int quit = 0;    // every flag raised, later ones too
     int ended = 0;   // end of input: unlimited searches stop
 };
-Session session;
+State state;
 
 Kind kind_of(const char *command) {
     int n = 0;
@@ -66,7 +66,7 @@ Pending pending(std::string text, Kind kind, int finishes) {
                    0,
                    finishes,
                    0,
-                   std::make_shared<std::atomic<int>>(session.quit),
+                   std::make_shared<std::atomic<int>>(state.quit),
                    std::make_shared<std::atomic<int>>(0)};
 }
 
@@ -87,9 +87,9 @@ void print_readyok() {
 // the "isready" lines that waited for one are queued in its place, so their
 // answers keep their order.
 void stop_queue(int all) {
-    if (all || !(session.taken.kind == GO && session.taken.finishes)) raise(session.taken.stop);
+    if (all || !(state.taken.kind == GO && state.taken.finishes)) raise(state.taken.stop);
     std::deque<Pending> kept;
-    for (Pending &p : session.lines) {
+    for (Pending &p : state.lines) {
         if (all || !(p.kind == GO && p.finishes)) raise(p.stop);
         if (p.kind == SELF_TEST || (all && p.kind == GO)) {
             for (int i = 0; i < p.ready; i++) kept.push_back(pending("isready", OTHER, 0));
@@ -97,12 +97,12 @@ void stop_queue(int all) {
         }
         kept.push_back(std::move(p));
     }
-    session.lines.swap(kept);
+    state.lines.swap(kept);
 }
 
 // Closed output: every flag now and every later one.
 void stop_everything() {
-    session.quit = 1;
+    state.quit = 1;
     stop_queue(1);
 }
 
@@ -110,8 +110,8 @@ void stop_everything() {
 // `ponderhit`, their ponderhit flag instead.
 void reach_searches(int ponderhit) {
     auto flag = [ponderhit](Pending &p) { raise(ponderhit ? p.ponderhit : p.stop); };
-    if (session.taken.kind == GO && session.taken.stop) flag(session.taken);
-    for (Pending &p : session.lines)
+    if (state.taken.kind == GO && state.taken.stop) flag(state.taken);
+    for (Pending &p : state.lines)
         if (p.kind == GO) flag(p);
 }
 
@@ -121,14 +121,14 @@ void reach_searches(int ponderhit) {
 // it begins. Returns 1 when it did either, 0 when the line must queue.
 int answer_ready() {
     size_t after_other = 0; // queue index just past the last other command
-    for (size_t i = 0; i < session.lines.size(); i++)
-        if (session.lines[i].kind == OTHER) after_other = i + 1;
-    if (after_other == 0 && session.taken.stop && session.taken.kind != OTHER) {
+    for (size_t i = 0; i < state.lines.size(); i++)
+        if (state.lines[i].kind == OTHER) after_other = i + 1;
+    if (after_other == 0 && state.taken.stop && state.taken.kind != OTHER) {
         print_readyok();
         return 1;
     }
-    if (after_other == session.lines.size()) return 0;
-    session.lines[after_other].ready++;
+    if (after_other == state.lines.size()) return 0;
+    state.lines[after_other].ready++;
     return 1;
 }
 
@@ -138,15 +138,15 @@ int unlimited_now(const Pending &p) {
 }
 
 void close_input() {
-    session.closed = 1;
-    session.ready.notify_one();
+    state.closed = 1;
+    state.ready.notify_one();
 }
 
 // Handles one line read from the input; returns 0 when reading must end.
 int reader_accept(std::string &line) {
     std::string copy = line;
     const char *command = strip(copy.data());
-    std::lock_guard<std::mutex> guard(session.mutex);
+    std::lock_guard<std::mutex> guard(state.mutex);
     if (std::strcmp(command, "isready") == 0 && answer_ready()) return 1;
     if (std::strcmp(command, "stop") == 0 || std::strcmp(command, "ponderhit") == 0) {
         reach_searches(command[0] == 'p');
@@ -156,24 +156,24 @@ int reader_accept(std::string &line) {
     if (quit) stop_queue(0);
     Kind kind = quit ? OTHER : kind_of(command);
     int finishes = kind == GO && uci_go_finishes(command);
-    session.lines.push_back(pending(std::move(line), kind, finishes));
+    state.lines.push_back(pending(std::move(line), kind, finishes));
     if (quit) {
         close_input();
         return 0;
     }
-    session.ready.notify_one();
+    state.ready.notify_one();
     return 1;
 }
 
 void *reader_main(void *) {
     std::string line;
-    while (session.source->read(session.source->context, &line)) {
+    while (state.source->read(state.source->context, &line)) {
         if (!reader_accept(line)) return nullptr;
     }
     // No "stop" can come any more: a search without a limit would never end.
-    std::lock_guard<std::mutex> guard(session.mutex);
-    session.ended = 1;
-    if (unlimited_now(session.taken)) raise(session.taken.stop);
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.ended = 1;
+    if (unlimited_now(state.taken)) raise(state.taken.stop);
     close_input();
     return nullptr;
 }
@@ -195,70 +195,70 @@ void *watch_output_main(void *) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 || fds[1].revents || (fds[0].revents & POLLNVAL)) return nullptr;
         if (fds[0].revents & (POLLERR | POLLHUP)) {
-            session_stop_all();
+            commands_stop_all();
             std::_Exit(0); // nobody can see anything we do any more
         }
     }
 }
 } // namespace
 
-int session_read_stdin(void *, std::string *line) {
+int commands_read_stdin(void *, std::string *line) {
     line->clear();
     int c;
     while ((c = std::getchar()) != EOF && c != '\n') line->push_back(static_cast<char>(c));
     return c != EOF || !line->empty();
 }
 
-int session_start(const LineSource *source) {
+int commands_start(const LineSource *source) {
     {
-        std::lock_guard<std::mutex> guard(session.mutex);
-        session.source = source;
+        std::lock_guard<std::mutex> guard(state.mutex);
+        state.source = source;
     }
     pthread_t thread;
     if (pthread_create(&thread, nullptr, reader_main, nullptr) != 0) return 0;
     pthread_detach(thread);
-    std::lock_guard<std::mutex> guard(session.mutex);
-    session.reading = 1;
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.reading = 1;
     return 1;
 }
 
-int session_next(SessionCommand *command) {
-    std::unique_lock<std::mutex> lock(session.mutex);
-    if (!session.reading) {
-        const LineSource *source = session.source;
+int commands_next(Command *command) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (!state.reading) {
+        const LineSource *source = state.source;
         lock.unlock();
         command->stop = std::make_shared<std::atomic<int>>(0);
         command->ponderhit = std::make_shared<std::atomic<int>>(0);
         return source->read(source->context, &command->line);
     }
-    session.ready.wait(lock, [] { return !session.lines.empty() || session.closed; });
-    if (session.lines.empty()) return 0; // end of input: like "quit"
-    session.taken = std::move(session.lines.front());
-    session.lines.pop_front();
-    for (int i = 0; i < session.taken.ready; i++) print_readyok();
-    command->line = session.taken.text;
-    command->stop = session.taken.stop;
-    command->ponderhit = session.taken.ponderhit;
+    state.ready.wait(lock, [] { return !state.lines.empty() || state.closed; });
+    if (state.lines.empty()) return 0; // end of input: like "quit"
+    state.taken = std::move(state.lines.front());
+    state.lines.pop_front();
+    for (int i = 0; i < state.taken.ready; i++) print_readyok();
+    command->line = state.taken.text;
+    command->stop = state.taken.stop;
+    command->ponderhit = state.taken.ponderhit;
     return 1;
 }
 
-void session_unlimited(int until_ponderhit) {
-    std::lock_guard<std::mutex> guard(session.mutex);
-    session.taken.unlimited = until_ponderhit ? 2 : 1;
-    if (session.ended && unlimited_now(session.taken)) raise(session.taken.stop);
+void commands_unlimited(int until_ponderhit) {
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.taken.unlimited = until_ponderhit ? 2 : 1;
+    if (state.ended && unlimited_now(state.taken)) raise(state.taken.stop);
 }
 
-void session_done() {
-    std::lock_guard<std::mutex> guard(session.mutex);
-    session.taken = Pending{};
+void commands_done() {
+    std::lock_guard<std::mutex> guard(state.mutex);
+    state.taken = Pending{};
 }
 
-void session_stop_all() {
-    std::lock_guard<std::mutex> guard(session.mutex);
+void commands_stop_all() {
+    std::lock_guard<std::mutex> guard(state.mutex);
     stop_everything();
 }
 
-int session_watch_output() {
+int commands_watch_output() {
     if (!platform_output_can_close()) return 0;
     if (watcher.running || pipe(watcher.wake) != 0) return watcher.running;
     if (pthread_create(&watcher.thread, nullptr, watch_output_main, nullptr) != 0) {
@@ -270,7 +270,7 @@ int session_watch_output() {
     return 1;
 }
 
-void session_unwatch_output() {
+void commands_unwatch_output() {
     if (!watcher.running) return;
     char c = 'e';
     ssize_t n = write(watcher.wake[1], &c, 1);

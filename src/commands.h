@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The command session across threads. A reader thread reads whole input
-// lines from the host's line source and hands them to the command loop in
+// The commands as they come in, across threads. A reader thread reads whole
+// input lines from the host's line source and hands them to the command loop in
 // order, each command with a stop flag and a ponderhit flag of its own, made
 // when its line is read. The lines that must reach a command already running
 // act as they arrive:
@@ -28,7 +28,7 @@
 #include <memory>
 #include <string>
 
-// Where the session's lines come from. `read` fills `line` with the next
+// Where the commands' lines come from. `read` fills `line` with the next
 // whole line (without its line end) and returns 1, or returns 0 at the end of
 // input; it is called from the reader thread only, and may block.
 struct LineSource {
@@ -37,44 +37,44 @@ struct LineSource {
 };
 
 // The line source of standard input (context unused).
-int session_read_stdin(void *context, std::string *line);
+int commands_read_stdin(void *context, std::string *line);
 
 // A command as the loop takes it: its line and its own flags, which the
-// session raises and the command only reads.
-struct SessionCommand {
+// reader raises and the command only reads.
+struct Command {
     std::string line;
     std::shared_ptr<std::atomic<int>> stop;
     std::shared_ptr<std::atomic<int>> ponderhit;
 };
 
-// Starts the reader thread on `source` (which must outlive the session).
-// Returns 1 when the thread runs; without it session_next reads the source
+// Starts the reader thread on `source` (which must outlive the loop).
+// Returns 1 when the thread runs; without it commands_next reads the source
 // itself, and lines sent during a command wait until it has ended.
-int session_start(const LineSource *source);
+int commands_start(const LineSource *source);
 
 // Waits for the next command and moves it into `command`; returns 0 at the
 // end of input, or once "quit" is the next line.
-int session_next(SessionCommand *command);
+int commands_next(Command *command);
 
-// Tells the session that the command taken last is a search with no limit of
+// Tells the reader that the command taken last is a search with no limit of
 // its own ("go infinite"), or, with `until_ponderhit`, none before its
 // ponderhit flag ("go ponder"): the end of input raises its flag (at once
 // when the input has already ended). Call before the search begins.
-void session_unlimited(int until_ponderhit);
+void commands_unlimited(int until_ponderhit);
 
 // Records that the command taken last has ended.
-void session_done();
+void commands_done();
 
 // Raises every command's flag and the flag of every later one, and drops the
 // queued searches and self-tests: everything ends at once (for output that
-// has closed, or a host that ends the session).
-void session_stop_all();
+// has closed, or a host that ends the loop).
+void commands_stop_all();
 
 // Starts a thread that ends the process with status 0 once nobody reads the
 // standard output any more (the reading end of a pipe or a terminal has
 // gone); returns 1 when it runs.
-int session_watch_output();
+int commands_watch_output();
 
-// Ends the thread of session_watch_output, if it runs, and waits for it: a
+// Ends the thread of commands_watch_output, if it runs, and waits for it: a
 // program that ends normally leaves no thread behind.
-void session_unwatch_output();
+void commands_unwatch_output();

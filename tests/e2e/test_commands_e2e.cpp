@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The command session as GUIs and match runners drive it: random
+// The command reader as GUIs and match runners drive it: random
 // interleavings of every kind of "go" with "stop", "isready", "position",
 // "ucinewgame", unknown words and "quit", sent with short random delays and
 // several lines in one write, against the real engine through pipes. What a
@@ -20,6 +20,7 @@
 
 #include "engine_process.h"
 #include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {
@@ -270,7 +271,7 @@ void random_session(unsigned seed, int steps, bool quit_at_end) {
 }
 } // namespace
 
-TEST(Session, RandomInterleavingsKeepEveryAnswer) {
+TEST(Commands, RandomInterleavingsKeepEveryAnswer) {
     for (unsigned seed = 1; seed <= 8; seed++) random_session(seed, 40, seed % 2 == 0);
 }
 
@@ -303,7 +304,7 @@ std::vector<std::string> run_steps(EngineProcess *e, const std::vector<Step> &st
 }
 } // namespace
 
-TEST(Session, StopsReachEveryGoBeforeThem) {
+TEST(Commands, StopsReachEveryGoBeforeThem) {
     const std::string fen = std::string("position fen ") + MIDGAME;
     struct Case {
         const char *name;
@@ -352,7 +353,7 @@ TEST(Session, StopsReachEveryGoBeforeThem) {
     }
 }
 
-TEST(Session, QuitAnswersTheSearchesQueuedBeforeIt) {
+TEST(Commands, QuitAnswersTheSearchesQueuedBeforeIt) {
     // Each infinite search queued before the quit runs with its flag already
     // raised, so it answers at once; the isready behind them is answered all
     // the same.
@@ -374,7 +375,7 @@ TEST(Session, QuitAnswersTheSearchesQueuedBeforeIt) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(Session, ClosedOutputEndsEveryCommand) {
+TEST(Commands, ClosedOutputEndsEveryCommand) {
     // The interface goes away (its end of our output closes) while a search
     // or a self-test runs; its end of our input stays open.
     for (const char *command : {"go infinite", "test 5", "bk", "perft"}) {
@@ -392,7 +393,7 @@ TEST(Session, ClosedOutputEndsEveryCommand) {
     }
 }
 
-TEST(Session, ClockNumbersBeyondTheRangeAreSafe) {
+TEST(Commands, ClockNumbersBeyondTheRangeAreSafe) {
     // Saturated to the ends of the range: a negative clock leaves the least
     // budget; the sanitizer build aborts on any overflow.
     for (const char *go :
@@ -460,7 +461,7 @@ std::vector<std::string> run_open(const std::string &script, int *waited_ms = nu
 }
 } // namespace
 
-TEST(Session, QuitLetsASearchWithItsOwnLimitFinish) {
+TEST(Commands, QuitLetsASearchWithItsOwnLimitFinish) {
     const std::string fen = std::string("position fen ") + MIDGAME + "\n";
     struct Case {
         const char *go;
@@ -485,7 +486,7 @@ TEST(Session, QuitLetsASearchWithItsOwnLimitFinish) {
     }
 }
 
-TEST(Session, QuitEndsEveryOtherCommandAtOnce) {
+TEST(Commands, QuitEndsEveryOtherCommandAtOnce) {
     // Each runs until it has printed a line, then "quit" goes out; the
     // searches still answer (so does the search of "test 5"), the other
     // self-tests just end.
@@ -518,7 +519,7 @@ TEST(Session, QuitEndsEveryOtherCommandAtOnce) {
     }
 }
 
-TEST(Session, QuitCarriesOutTheLinesQueuedBeforeIt) {
+TEST(Commands, QuitCarriesOutTheLinesQueuedBeforeIt) {
     // Behind a running depth search: a clocked search (answers at once), a
     // new position, an option, a depth search (runs whole, without the book
     // now), an option, a self-test (dropped) and an isready that waits for
@@ -543,7 +544,7 @@ TEST(Session, QuitCarriesOutTheLinesQueuedBeforeIt) {
     EXPECT_EQ(static_cast<size_t>(third + 2), lines.size()); // nothing from bk
 }
 
-TEST(Session, ReadyokNeverComesBeforeTheAnswerToUci) {
+TEST(Commands, ReadyokNeverComesBeforeTheAnswerToUci) {
     // A script in one write; the quit once answered isready from the reader
     // thread ahead of everything the loop had still to print.
     std::string script =
@@ -565,7 +566,7 @@ TEST(Session, ReadyokNeverComesBeforeTheAnswerToUci) {
     }
 }
 
-TEST(Session, CommandsReadDuringASearchWaitTheirTurn) {
+TEST(Commands, CommandsReadDuringASearchWaitTheirTurn) {
     // During a search, an isready behind a queued "uci" waits for its answer,
     // and a setoption takes effect once the search has ended: its message
     // and the option's effect both come after the bestmove.
@@ -601,7 +602,7 @@ TEST(Session, CommandsReadDuringASearchWaitTheirTurn) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(Session, PonderLinesAreSilentWithoutThePonderOption) {
+TEST(Commands, PonderLinesAreSilentWithoutThePonderOption) {
     int status = -1;
     std::string out = engine_run(TARVOLIN_ENGINE,
                                  std::string("position fen ") + MIDGAME +
@@ -612,7 +613,7 @@ TEST(Session, PonderLinesAreSilentWithoutThePonderOption) {
     EXPECT_EQ(status, 0);
 }
 
-TEST(Session, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
+TEST(Commands, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
     // The ponderhit is read before its go begins: the search is the timed
     // one from its start, and answers within its clock without a stop.
     EngineProcess e{};
@@ -633,7 +634,7 @@ TEST(Session, PonderhitQueuedWithItsGoTurnsItIntoTheTimedSearch) {
 // its clock) or its stop, and the bestmove names a ponder move. With several
 // threads the ponderhit starts the limits while the helpers finish their
 // depths (the thread-sanitizer build runs this too).
-TEST(Session, PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
+TEST(Commands, PonderWaitsForPonderhitOrStopAndNamesAPonderMove) {
     struct Case {
         const char *name;
         const char *go;
