@@ -3,19 +3,20 @@
 // What the files of the search share and no caller outside them sees: the
 // driver's record of one search, the stop test every node makes, and the
 // functions each file offers the others. The files, by concern:
-//   search_order   move ordering: the keys, the picks, the sorted root list
-//   search_node    the node searches: quiescence, alpha-beta with null move,
-//                  the root, the draw rules they test
-//   search_parallel the other threads: busy moves, the helpers' work and
-//                  depths, the deepest answer, the pool's size
-//   search_clock   time: the clocks, the timer, the polls, the pauses, the
-//                  waits for ponderhit and stop, the deepening's end test
-//   search_report  what is printed: info lines, lines read from the table,
-//                  the bestmove line
-//   search         the driver: book, deepening, windows, several lines, the
-//                  levels' choice, and the entry points of search.h
-// A second node search sits beside search_node: the driver, the ordering and
-// the threads reach the node search only through root_search.
+//   search_order     move ordering: the keys, the picks, the sorted root list
+//   search_node      the node searches: quiescence, alpha-beta with null
+//                    move, the root, the draw rules they test
+//   search_parallel  the other threads: busy moves, the helpers' work and
+//                    depths, the deepest answer, the pool's size
+//   search_clock     time: the clocks, the timer, the polls, the pauses, the
+//                    waits for ponderhit and stop, the deepening's end test
+//   search_report    what is printed: info lines, lines read from the table,
+//                    the bestmove line
+//   search_driver    the book, deepening, windows, several lines, the
+//                    levels' choice, and the entry points of search.h
+// The driver, the ordering and the threads reach the node search through
+// root_search alone, so that another node search can sit beside
+// search_node and share them.
 
 #include <atomic>
 #include <chrono>
@@ -86,19 +87,13 @@ constexpr int SEARCH_DEPTH_CEILING = 2; // fuzz builds only: shallow searches
 constexpr int SEARCH_DEPTH_CEILING = 99;
 #endif
 
-// The driver (search.cpp).
+// The driver (search_driver.cpp).
 
 // Returns the lines each depth searches: MultiPV's, or more for a playing level.
 int search_searched_lines(const SearchLimits *limits);
 // Iterative deepening from the first depth to `max_depth` as the limits ask,
 // one line or several, `start` on the search's clock.
 void search_deepen(Search *search, Board *board, int max_depth, double start);
-
-// The ordering (search_order.cpp).
-
-// Writes the first legal move of the sorted root list into `move`; returns 0
-// (and leaves `move`) when the side to move has no legal move.
-int search_first_root_move(Search *search, Board *board, Move *move);
 
 // The other threads (search_parallel.cpp).
 

@@ -7,7 +7,7 @@
 
 #include "gen.h"
 #include "move.h"
-#include "search_internal.h"
+#include "search_order.h"
 
 // Writes the first legal move of the sorted root list into `move`; returns 0
 // (and leaves `move`) when the side to move has no legal move.

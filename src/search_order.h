@@ -68,3 +68,7 @@ inline Move search_pick(int64_t *keys, int count) {
 inline int search_key_score(int64_t key) {
     return static_cast<int>(key >> 32);
 }
+
+// Writes the first legal move of the sorted root list into `move`; returns 0
+// (and leaves `move`) when the side to move has no legal move.
+int search_first_root_move(Search *search, Board *board, Move *move);
