@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "level.h"
@@ -15,60 +16,103 @@
 #include "table_cache.h"
 #include "util.h"
 
-const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0,
-                                       LEVEL_ELO_MAX,         0};
-
 namespace {
-enum OptionKind { SPIN, CHECK, BUTTON };
-
-enum OptionId {
-    HASH,
-    THREADS,
-    MULTIPV,
-    PONDER,
-    OWN_BOOK,
-    MOVE_OVERHEAD,
-    MAX_MOVE_TIME,
-    DRAW_RULES,
-    CLEAR_HASH,
-    LIMIT_STRENGTH,
-    ELO,
-    CHESS960,
-};
-
-struct OptionInfo {
-    OptionId id;
-    const char *name;
-    OptionKind kind;
-    int64_t fallback; // the default
-    int64_t min;
-    int64_t max; // Hash and Threads: set by the host (options_max)
-};
-
-// In the order "uci" announces them.
-constexpr OptionInfo OPTIONS[] = {
-    {HASH, "Hash", SPIN, TABLE_HASH_DEFAULT_MB, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB},
-    {THREADS, "Threads", SPIN, 1, 1, 1},
-    {MULTIPV, "MultiPV", SPIN, 1, 1, 500},
-    {PONDER, "Ponder", CHECK, 0, 0, 1},
-    {OWN_BOOK, "OwnBook", CHECK, 1, 0, 1},
-    {MOVE_OVERHEAD, "Move Overhead", SPIN, 0, 0, 5000},
-    {MAX_MOVE_TIME, "Max Move Time", SPIN, 4000, 0, 86400000},
-    {DRAW_RULES, "Draw Rules", CHECK, 0, 0, 1},
-    {CLEAR_HASH, "Clear Hash", BUTTON, 0, 0, 0},
-    {LIMIT_STRENGTH, "UCI_LimitStrength", CHECK, 0, 0, 1},
-    {ELO, "UCI_Elo", SPIN, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX},
-    {CHESS960, "UCI_Chess960", CHECK, 0, 0, 1},
-};
-
 int64_t hash_max = TABLE_HASH_MAX_MB;
 
-int64_t option_max(const OptionInfo &option) {
-    if (option.id == HASH) return hash_max;
-    if (option.id == THREADS) return search_max_threads();
-    return option.max;
+int64_t hash_max_now() {
+    return hash_max;
 }
 
+int64_t threads_max_now() {
+    return search_max_threads();
+}
+
+int64_t take_hash(const EngineOptions *, int64_t mib) {
+    const int64_t used = table_cache_resize(mib);
+    if (used < mib)
+        out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,
+                   used);
+    return mib;
+}
+
+int64_t take_threads(const EngineOptions *, int64_t threads) {
+    const int ready = search_threads_prepare(static_cast<int>(threads));
+    if (ready < threads)
+        out_printf("info string Threads: %" PRId64 " asked for, %d ready\n", threads, ready);
+    return ready;
+}
+
+int64_t take_clear_hash(const EngineOptions *, int64_t) {
+    table_cache_clear();
+    return 0;
+}
+
+int64_t take_chess960(const EngineOptions *, int64_t on) {
+    move_set_chess960(static_cast<int>(on));
+    return on;
+}
+} // namespace
+
+// The documents' option lists begin each option's entry with its help line,
+// which a unit test checks, as it checks their types, defaults and ranges.
+constexpr OptionRow OPTION_ROWS[] = {
+    {"Hash", OPTION_SPIN, TABLE_HASH_DEFAULT_MB, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB, hash_max_now,
+     nullptr, &EngineOptions::hash_mb, nullptr, take_hash,
+     "MiB of the transposition table's slots and tags"},
+    {"Threads", OPTION_SPIN, 1, 1, 1, threads_max_now, &EngineOptions::threads, nullptr,
+     &SearchLimits::threads, take_threads, "searching threads of go, sharing the table"},
+    {"MultiPV", OPTION_SPIN, 1, 1, 500, nullptr, &EngineOptions::multipv, nullptr,
+     &SearchLimits::multipv, nullptr, "best lines a depth"},
+    // "go ponder" searches only with the option on (uci_apply_go).
+    {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, &EngineOptions::ponder, nullptr,
+     &SearchLimits::ponder_move, nullptr, "go ponder searches until ponderhit or stop"},
+    // No book for "go infinite" (uci_apply_go).
+    {"OwnBook", OPTION_CHECK, 1, 0, 1, nullptr, &EngineOptions::own_book, nullptr, nullptr, nullptr,
+     "the opening book is tried first"},
+    {"Move Overhead", OPTION_SPIN, 0, 0, 5000, nullptr, &EngineOptions::move_overhead_ms, nullptr,
+     nullptr, nullptr, "taken off the mover's clock"},
+    {"Max Move Time", OPTION_SPIN, 4000, 0, 86400000, nullptr, &EngineOptions::max_move_time_ms,
+     nullptr, nullptr, nullptr, "the most a clocked or plain go takes"},
+    {"Draw Rules", OPTION_CHECK, 0, 0, 1, nullptr, &EngineOptions::draw_rules, nullptr,
+     &SearchLimits::draw_rules, nullptr,
+     "repetitions, the fifty-move rule and dead material score 0"},
+    {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, take_clear_hash,
+     "empties the tables now"},
+    {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, &EngineOptions::limit_strength, nullptr,
+     nullptr, nullptr, "play at the level of UCI_Elo"},
+    {"UCI_Elo", OPTION_SPIN, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX, nullptr,
+     &EngineOptions::elo, nullptr, nullptr, nullptr,
+     "the level's rating on Stockfish's UCI_Elo scale"},
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, &EngineOptions::chess960, nullptr, nullptr,
+     take_chess960,
+     "castles written and read as the king taking its own rook, and a FEN's KQkq read as X-FEN"},
+};
+constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTION_ROWS));
+
+namespace {
+constexpr EngineOptions defaults_of_rows() {
+    EngineOptions options{};
+    for (const OptionRow &row : OPTION_ROWS) {
+        if (row.field) options.*row.field = static_cast<int32_t>(row.fallback);
+        if (row.field64) options.*row.field64 = row.fallback;
+    }
+    return options;
+}
+
+// Each field of EngineOptions is some row's, so that the rows' defaults and
+// comparisons reach all of them.
+constexpr size_t bytes_of_rows() {
+    size_t bytes = 0;
+    for (const OptionRow &row : OPTION_ROWS)
+        bytes += row.field ? sizeof(int32_t) : row.field64 ? sizeof(int64_t) : 0;
+    return (bytes + alignof(EngineOptions) - 1) / alignof(EngineOptions) * alignof(EngineOptions);
+}
+static_assert(bytes_of_rows() == sizeof(EngineOptions), "a field of EngineOptions has no row");
+} // namespace
+
+constinit const EngineOptions OPTIONS_DEFAULT = defaults_of_rows();
+
+namespace {
 int same_text(const std::string &a, const char *b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return 0;
@@ -94,55 +138,43 @@ int read_integer(const std::string &text, int64_t *value) {
     return 1;
 }
 
-void apply(EngineOptions *options, OptionId id, int64_t value) {
-    switch (id) {
-    case HASH: {
-        int64_t used = table_cache_resize(value);
-        options->hash_mb = value;
-        if (used < value)
-            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", value,
-                       used);
-        break;
-    }
-    case THREADS: {
-        int ready = search_threads_prepare(static_cast<int>(value));
-        options->threads = ready;
-        if (ready < value)
-            out_printf("info string Threads: %" PRId64 " asked for, %d ready\n", value, ready);
-        break;
-    }
-    case MULTIPV: options->multipv = static_cast<int32_t>(value); break;
-    case PONDER: options->ponder = static_cast<int32_t>(value); break;
-    case OWN_BOOK: options->own_book = static_cast<int32_t>(value); break;
-    case MOVE_OVERHEAD: options->move_overhead_ms = static_cast<int32_t>(value); break;
-    case MAX_MOVE_TIME: options->max_move_time_ms = static_cast<int32_t>(value); break;
-    case DRAW_RULES: options->draw_rules = static_cast<int32_t>(value); break;
-    case CLEAR_HASH: table_cache_clear(); break;
-    case LIMIT_STRENGTH: options->limit_strength = static_cast<int32_t>(value); break;
-    case ELO: options->elo = static_cast<int32_t>(value); break;
-    case CHESS960:
-        options->chess960 = static_cast<int32_t>(value);
-        move_set_chess960(options->chess960);
-        break;
-    }
+void apply(EngineOptions *options, const OptionRow &row, int64_t value) {
+    if (row.take) value = row.take(options, value);
+    if (row.field) options->*row.field = static_cast<int32_t>(value);
+    if (row.field64) options->*row.field64 = value;
 }
 } // namespace
+
+int64_t options_value(const EngineOptions *options, const OptionRow *row) {
+    if (row->field) return options->*row->field;
+    if (row->field64) return options->*row->field64;
+    return 0;
+}
+
+int64_t options_max(const OptionRow *row) {
+    return row->max_now ? row->max_now() : row->max;
+}
+
+void options_to_limits(const EngineOptions *options, SearchLimits *limits) {
+    for (const OptionRow &row : OPTION_ROWS)
+        if (row.limit) limits->*row.limit = static_cast<int32_t>(options_value(options, &row));
+}
 
 void options_set_hash_max(int64_t mib) {
     hash_max = std::clamp<int64_t>(mib, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB);
 }
 
 void options_print() {
-    for (const OptionInfo &option : OPTIONS) {
-        if (option.kind == SPIN)
+    for (const OptionRow &row : OPTION_ROWS) {
+        if (row.kind == OPTION_SPIN)
             out_printf("option name %s type spin default %" PRId64 " min %" PRId64 " max %" PRId64
                        "\n",
-                       option.name, option.fallback, option.min, option_max(option));
-        else if (option.kind == CHECK)
-            out_printf("option name %s type check default %s\n", option.name,
-                       option.fallback ? "true" : "false");
+                       row.name, row.fallback, row.min, options_max(&row));
+        else if (row.kind == OPTION_CHECK)
+            out_printf("option name %s type check default %s\n", row.name,
+                       row.fallback ? "true" : "false");
         else
-            out_printf("option name %s type button\n", option.name);
+            out_printf("option name %s type button\n", row.name);
     }
 }
 
@@ -170,45 +202,45 @@ int options_setoption(EngineOptions *options, char *text) {
         out_printf("info string setoption needs a name: setoption name <name> [value <value>]\n");
         return 0;
     }
-    const OptionInfo *option = nullptr;
-    for (const OptionInfo &o : OPTIONS)
-        if (same_text(name, o.name)) option = &o;
-    if (!option) {
+    const OptionRow *row = nullptr;
+    for (const OptionRow &r : OPTION_ROWS)
+        if (same_text(name, r.name)) row = &r;
+    if (!row) {
         out_printf("info string no option named %s\n", name.c_str());
         return 0;
     }
     // A button acts on its name alone; a value after it means nothing.
-    if (option->kind == BUTTON) {
-        apply(options, option->id, 0);
+    if (row->kind == OPTION_BUTTON) {
+        apply(options, *row, 0);
         return 1;
     }
     if (!has_value || value.empty()) {
-        out_printf("info string option %s needs a value\n", option->name);
+        out_printf("info string option %s needs a value\n", row->name);
         return 0;
     }
     int64_t v = 0;
-    if (option->kind == CHECK) {
+    if (row->kind == OPTION_CHECK) {
         if (same_text(value, "true")) {
             v = 1;
         } else if (!same_text(value, "false")) {
-            out_printf("info string option %s takes true or false, not %s\n", option->name,
+            out_printf("info string option %s takes true or false, not %s\n", row->name,
                        value.c_str());
             return 0;
         }
     } else {
-        int64_t max = option_max(*option);
+        const int64_t max = options_max(row);
         if (!read_integer(value, &v)) {
             out_printf("info string option %s takes an integer from %" PRId64 " to %" PRId64
                        ", not %s\n",
-                       option->name, option->min, max, value.c_str());
+                       row->name, row->min, max, value.c_str());
             return 0;
         }
-        if (v < option->min || v > max) {
+        if (v < row->min || v > max) {
             out_printf("info string option %s: %s is out of range %" PRId64 "..%" PRId64 "\n",
-                       option->name, value.c_str(), option->min, max);
+                       row->name, value.c_str(), row->min, max);
             return 0;
         }
     }
-    apply(options, option->id, v);
+    apply(options, *row, v);
     return 1;
 }

@@ -2,9 +2,12 @@
 #pragma once
 // The engine's UCI options: what "uci" announces, what "setoption" accepts,
 // and the values the searches of "go" read. Each option at its default keeps
-// the engine as it plays without options.
+// the engine as it plays without options. Every option is one row of
+// OPTION_ROWS, from which all of that comes.
 
 #include <cstdint>
+
+struct SearchLimits;
 
 // The values of the options (Clear Hash is an action and has none).
 struct EngineOptions {
@@ -21,8 +24,41 @@ struct EngineOptions {
     int32_t chess960;         // UCI_Chess960: castling text, and how a FEN's KQkq reads
 };
 
+enum OptionKind { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+
+// One option: how "uci" announces it, what "setoption" accepts and where the
+// value goes. A check's values are 0 and 1; a button has none.
+struct OptionRow {
+    const char *name;
+    OptionKind kind;
+    int64_t fallback; // the default
+    int64_t min;
+    int64_t max;                     // unless max_now says otherwise
+    int64_t (*max_now)();            // the host's largest, for Hash and Threads (null: max)
+    int32_t EngineOptions::*field;   // where setoption keeps the value (null: field64 or none)
+    int64_t EngineOptions::*field64; // the same, for Hash's 64 bits
+    int32_t SearchLimits::*limit;    // where "go" hands the value on as it is (null: not so)
+    // The option's own work when set; returns the value kept (null: the value).
+    int64_t (*take)(const EngineOptions *options, int64_t value);
+    const char *help; // one line, which the option's entries in the documents begin with
+};
+
+// The options in the order "uci" announces them.
+extern const OptionRow OPTION_ROWS[];
+extern const int OPTION_COUNT;
+
 // Every option at its default.
 extern const EngineOptions OPTIONS_DEFAULT;
+
+// Returns the value `options` keeps for `row` (0 for a button).
+int64_t options_value(const EngineOptions *options, const OptionRow *row);
+
+// Returns the largest value of `row` announced and accepted now.
+int64_t options_max(const OptionRow *row);
+
+// Copies into `limits` the values of the options that "go" hands the search as
+// they are (each row's `limit`); the others are the caller's to work out.
+void options_to_limits(const EngineOptions *options, SearchLimits *limits);
 
 // Sets the largest Hash announced and accepted, MiB, for a host with less
 // memory than TABLE_HASH_MAX_MB (clamped to TABLE_HASH_MIN_MB..TABLE_HASH_MAX_MB).

@@ -28,12 +28,12 @@ struct UciOptions : testing::Test {
     }
 };
 
-int same_options(const EngineOptions &a, const EngineOptions &b) {
-    return a.hash_mb == b.hash_mb && a.threads == b.threads && a.multipv == b.multipv &&
-           a.ponder == b.ponder && a.own_book == b.own_book &&
-           a.move_overhead_ms == b.move_overhead_ms && a.max_move_time_ms == b.max_move_time_ms &&
-           a.draw_rules == b.draw_rules && a.limit_strength == b.limit_strength && a.elo == b.elo &&
-           a.chess960 == b.chess960;
+// The first option whose value differs between `a` and `b`, or "" when none.
+std::string option_differing(const EngineOptions &a, const EngineOptions &b) {
+    for (int i = 0; i < OPTION_COUNT; i++)
+        if (options_value(&a, &OPTION_ROWS[i]) != options_value(&b, &OPTION_ROWS[i]))
+            return OPTION_ROWS[i].name;
+    return "";
 }
 } // namespace
 
@@ -74,7 +74,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         // Nothing else moved.
         EngineOptions expected = OPTIONS_DEFAULT;
         expected.*c.field = c.value;
-        EXPECT_TRUE(same_options(uci_options, expected)) << c.line;
+        EXPECT_EQ(option_differing(uci_options, expected), "") << c.line;
         // The castling text follows the option.
         EXPECT_EQ(move_chess960(), uci_options.chess960) << c.line;
     }
@@ -84,7 +84,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
                              "setoption name clear hash value now"}) {
         EXPECT_EQ(execute(line), "") << line;
-        EXPECT_TRUE(same_options(uci_options, OPTIONS_DEFAULT)) << line;
+        EXPECT_EQ(option_differing(uci_options, OPTIONS_DEFAULT), "") << line;
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         std::string out = execute(line);
         EXPECT_EQ(out.rfind("info string ", 0), 0u) << line << ": " << out;
         EXPECT_EQ(split_lines(out).size(), 1u) << line << ": " << out;
-        EXPECT_TRUE(same_options(uci_options, OPTIONS_DEFAULT)) << line;
+        EXPECT_EQ(option_differing(uci_options, OPTIONS_DEFAULT), "") << line;
     }
 }
 
