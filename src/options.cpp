@@ -10,6 +10,7 @@
 #include <string>
 
 #include "level.h"
+#include "memory.h"
 #include "move.h"
 #include "out.h"
 #include "search.h"
@@ -17,6 +18,8 @@
 #include "util.h"
 
 namespace {
+constexpr uint64_t MIB = uint64_t{1} << 20;
+
 int64_t hash_max = TABLE_HASH_MAX_MB;
 
 int64_t hash_max_now() {
@@ -27,7 +30,33 @@ int64_t threads_max_now() {
     return search_max_threads();
 }
 
-int64_t take_hash(const EngineOptions *, int64_t mib) {
+// A table this large is worth a word before its pages are backed. On a
+// 24 GiB host 441 MiB (Hash 512) and 884 MiB (Hash 1024) took 0.04 and 0.1 s
+// on huge pages at hand, 0.35 and 0.5 s on small pages, and 0.6 and 1.7 s
+// where the kernel first had to compact memory into huge pages (15.6 s for
+// 7066 MiB): a few hundred MiB stay under a second even then.
+constexpr uint64_t HASH_SAY_BYTES = 512 * MIB;
+
+// Says, before the wait, that the table of `mib` is being set up when that
+// takes a while; a GUI waiting for readyok shows why in its log. Not when the
+// table stays as it is (the same Hash again), nor when it will come out
+// smaller than asked: then the line after the wait says what it got. The
+// table of the Hash before counts as free, as table_cache_resize counts it.
+void say_preparing(const EngineOptions *options, int64_t mib) {
+    if (mib == options->hash_mb) return;
+    const int bits = table_hash_bits(mib, MEMORY_UNKNOWN);
+    const uint64_t bytes = table_bytes_of(bits);
+    if (bytes < HASH_SAY_BYTES) return;
+    const uint64_t held = table_bytes_of(table_hash_bits(options->hash_mb, MEMORY_UNKNOWN));
+    const uint64_t available = memory_available();
+    if (available != MEMORY_UNKNOWN && table_hash_bits(mib, available + held) < bits) return;
+    out_printf("info string Hash: preparing a transposition table of %" PRIu64
+               " MiB, which can take some seconds\n",
+               (bytes + MIB - 1) / MIB);
+}
+
+int64_t take_hash(const EngineOptions *options, int64_t mib) {
+    say_preparing(options, mib);
     const int64_t used = table_cache_resize(mib);
     if (used < mib)
         out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,

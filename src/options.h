@@ -70,7 +70,8 @@ void options_print();
 // Carries out the text after "setoption" (modified in place): "name <Name>
 // [value <value>]", the name matched without regard to case or runs of
 // blanks. Returns 1 when the option took the value (Hash and Threads print
-// one "info string" when they get less than asked); else prints one
-// "info string" saying why and changes nothing, and returns 0.
+// one "info string" when they get less than asked, and Hash one before a
+// table that takes a while to set up); else prints one "info string" saying
+// why and changes nothing, and returns 0.
 // Example: "name move overhead value 100" sets move_overhead_ms to 100.
 int options_setoption(EngineOptions *options, char *text);
