@@ -27,19 +27,20 @@ struct EngineOptions {
 enum OptionKind { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
 
 // One option: how "uci" announces it, what "setoption" accepts and where the
-// value goes. A check's values are 0 and 1; a button has none.
+// value goes. A check's values are 0 and 1; a button has none. A row names
+// what it has (designated initializers): the rest is 0 or null.
 struct OptionRow {
     const char *name;
     OptionKind kind;
-    int64_t fallback; // the default
-    int64_t min;
-    int64_t max;                     // unless max_now says otherwise
-    int64_t (*max_now)();            // the host's largest, for Hash and Threads (null: max)
-    int32_t EngineOptions::*field;   // where setoption keeps the value (null: field64 or none)
-    int64_t EngineOptions::*field64; // the same, for Hash's 64 bits
-    int32_t SearchLimits::*limit;    // where "go" hands the value on as it is (null: not so)
+    int64_t fallback = 0; // the default
+    int64_t min = 0;
+    int64_t max = 0;                           // unless max_now says otherwise
+    int64_t (*max_now)() = nullptr;            // the host's largest (null: max)
+    int32_t EngineOptions::*field = nullptr;   // where setoption keeps the value
+    int64_t EngineOptions::*field64 = nullptr; // the same, for a 64-bit value
+    int32_t SearchLimits::*limit = nullptr;    // where "go" hands the value on as it is
     // The option's own work when set; returns the value kept (null: the value).
-    int64_t (*take)(const EngineOptions *options, int64_t value);
+    int64_t (*take)(const EngineOptions *options, int64_t value) = nullptr;
     const char *help; // one line, which the option's entries in the documents begin with
 };
 
