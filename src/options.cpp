@@ -6,69 +6,187 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "level.h"
+#include "memory.h"
 #include "move_text.h"
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"
 #include "util.h"
 
-const EngineOptions OPTIONS_DEFAULT = {TABLE_HASH_DEFAULT_MB, 1, 1, 0, 1, 0, 4000, 0, 0,
-                                       LEVEL_ELO_MAX,         0};
-
 namespace {
-enum OptionKind { SPIN, CHECK, BUTTON };
-
-enum OptionId {
-    HASH,
-    THREADS,
-    MULTIPV,
-    PONDER,
-    OWN_BOOK,
-    MOVE_OVERHEAD,
-    MAX_MOVE_TIME,
-    DRAW_RULES,
-    CLEAR_HASH,
-    LIMIT_STRENGTH,
-    ELO,
-    CHESS960,
-};
-
-struct OptionInfo {
-    OptionId id;
-    const char *name;
-    OptionKind kind;
-    int64_t fallback; // the default
-    int64_t min;
-    int64_t max; // Hash and Threads: set by the host (options_max)
-};
-
-// In the order "uci" announces them.
-constexpr OptionInfo OPTIONS[] = {
-    {HASH, "Hash", SPIN, TABLE_HASH_DEFAULT_MB, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB},
-    {THREADS, "Threads", SPIN, 1, 1, 1},
-    {MULTIPV, "MultiPV", SPIN, 1, 1, 500},
-    {PONDER, "Ponder", CHECK, 0, 0, 1},
-    {OWN_BOOK, "OwnBook", CHECK, 1, 0, 1},
-    {MOVE_OVERHEAD, "Move Overhead", SPIN, 0, 0, 5000},
-    {MAX_MOVE_TIME, "Max Move Time", SPIN, 4000, 0, 86400000},
-    {DRAW_RULES, "Draw Rules", CHECK, 0, 0, 1},
-    {CLEAR_HASH, "Clear Hash", BUTTON, 0, 0, 0},
-    {LIMIT_STRENGTH, "UCI_LimitStrength", CHECK, 0, 0, 1},
-    {ELO, "UCI_Elo", SPIN, LEVEL_ELO_MAX, LEVEL_ELO_MIN, LEVEL_ELO_MAX},
-    {CHESS960, "UCI_Chess960", CHECK, 0, 0, 1},
-};
+constexpr uint64_t MIB = uint64_t{1} << 20;
 
 int64_t hash_max = TABLE_HASH_MAX_MB;
 
-int64_t option_max(const OptionInfo &option) {
-    if (option.id == HASH) return hash_max;
-    if (option.id == THREADS) return search_max_threads();
-    return option.max;
+int64_t hash_max_now() {
+    return hash_max;
 }
 
+int64_t threads_max_now() {
+    return search_max_threads();
+}
+
+// A table this large is worth a word before its pages are backed. On a
+// 24 GiB host 441 MiB (Hash 512) and 884 MiB (Hash 1024) took 0.04 and 0.1 s
+// on huge pages at hand, 0.35 and 0.5 s on small pages, and 0.6 and 1.7 s
+// where the kernel first had to compact memory into huge pages (15.6 s for
+// 7066 MiB): a few hundred MiB stay under a second even then.
+constexpr uint64_t HASH_SAY_BYTES = 512 * MIB;
+
+// Says, before the wait, that the table of `mib` is being set up when that
+// takes a while; a GUI waiting for readyok shows why in its log. Not when the
+// table stays as it is (the same Hash again), nor when it will come out
+// smaller than asked: then the line after the wait says what it got. The
+// table of the Hash before counts as free, as table_cache_resize counts it.
+void say_preparing(const EngineOptions *options, int64_t mib) {
+    if (mib == options->hash_mb) return;
+    const int bits = table_hash_bits(mib, MEMORY_UNKNOWN);
+    const uint64_t bytes = table_bytes_of(bits);
+    if (bytes < HASH_SAY_BYTES) return;
+    const uint64_t held = table_bytes_of(table_hash_bits(options->hash_mb, MEMORY_UNKNOWN));
+    const uint64_t available = memory_available();
+    if (available != MEMORY_UNKNOWN && table_hash_bits(mib, available + held) < bits) return;
+    out_printf("info string Hash: preparing a transposition table of %" PRIu64
+               " MiB, which can take some seconds\n",
+               (bytes + MIB - 1) / MIB);
+}
+
+int64_t take_hash(const EngineOptions *options, int64_t mib) {
+    say_preparing(options, mib);
+    const int64_t used = table_cache_resize(mib);
+    if (used < mib)
+        out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,
+                   used);
+    return mib;
+}
+
+int64_t take_threads(const EngineOptions *, int64_t threads) {
+    const int ready = search_threads_prepare(static_cast<int>(threads));
+    if (ready < threads)
+        out_printf("info string Threads: %" PRId64 " asked for, %d ready\n", threads, ready);
+    return ready;
+}
+
+int64_t take_clear_hash(const EngineOptions *, int64_t) {
+    table_cache_clear();
+    return 0;
+}
+
+int64_t take_chess960(const EngineOptions *, int64_t on) {
+    move_set_chess960(static_cast<int>(on));
+    return on;
+}
+} // namespace
+
+// The documents' option lists begin each option's entry with its help line,
+// which a unit test checks, as it checks their types, defaults and ranges.
+constexpr OptionRow OPTION_ROWS[] = {
+    {.name = "Hash",
+     .kind = OPTION_SPIN,
+     .fallback = TABLE_HASH_DEFAULT_MB,
+     .min = TABLE_HASH_MIN_MB,
+     .max = TABLE_HASH_MAX_MB,
+     .max_now = hash_max_now,
+     .field64 = &EngineOptions::hash_mb,
+     .take = take_hash,
+     .help = "MiB of the transposition table's slots and tags"},
+    {.name = "Threads",
+     .kind = OPTION_SPIN,
+     .fallback = 1,
+     .min = 1,
+     .max_now = threads_max_now,
+     .field = &EngineOptions::threads,
+     .limit = &SearchLimits::threads,
+     .take = take_threads,
+     .help = "searching threads of go, sharing the table"},
+    {.name = "MultiPV",
+     .kind = OPTION_SPIN,
+     .fallback = 1,
+     .min = 1,
+     .max = 500,
+     .field = &EngineOptions::multipv,
+     .limit = &SearchLimits::multipv,
+     .help = "best lines a depth"},
+    // "go ponder" searches only with the option on (uci_apply_go).
+    {.name = "Ponder",
+     .kind = OPTION_CHECK,
+     .field = &EngineOptions::ponder,
+     .limit = &SearchLimits::ponder_move,
+     .help = "go ponder searches until ponderhit or stop"},
+    // No book for "go infinite" (uci_apply_go).
+    {.name = "OwnBook",
+     .kind = OPTION_CHECK,
+     .fallback = 1,
+     .field = &EngineOptions::own_book,
+     .help = "the opening book is tried first"},
+    {.name = "Move Overhead",
+     .kind = OPTION_SPIN,
+     .max = 5000,
+     .field = &EngineOptions::move_overhead_ms,
+     .help = "taken off the mover's clock"},
+    {.name = "Max Move Time",
+     .kind = OPTION_SPIN,
+     .fallback = 4000,
+     .max = 86400000,
+     .field = &EngineOptions::max_move_time_ms,
+     .help = "the most a clocked or plain go takes"},
+    {.name = "Draw Rules",
+     .kind = OPTION_CHECK,
+     .field = &EngineOptions::draw_rules,
+     .limit = &SearchLimits::draw_rules,
+     .help = "repetitions, the fifty-move rule and dead material score 0"},
+    {.name = "Clear Hash",
+     .kind = OPTION_BUTTON,
+     .take = take_clear_hash,
+     .help = "empties the tables now"},
+    {.name = "UCI_LimitStrength",
+     .kind = OPTION_CHECK,
+     .field = &EngineOptions::limit_strength,
+     .help = "play at the level of UCI_Elo"},
+    {.name = "UCI_Elo",
+     .kind = OPTION_SPIN,
+     .fallback = LEVEL_ELO_MAX,
+     .min = LEVEL_ELO_MIN,
+     .max = LEVEL_ELO_MAX,
+     .field = &EngineOptions::elo,
+     .help = "the level's rating on Stockfish's UCI_Elo scale"},
+    {.name = "UCI_Chess960",
+     .kind = OPTION_CHECK,
+     .field = &EngineOptions::chess960,
+     .take = take_chess960,
+     .help = "castles written and read as the king taking its own rook, and a FEN's KQkq read as "
+             "X-FEN"},
+};
+constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTION_ROWS));
+
+namespace {
+constexpr EngineOptions defaults_of_rows() {
+    EngineOptions options{};
+    for (const OptionRow &row : OPTION_ROWS) {
+        if (row.field) options.*row.field = static_cast<int32_t>(row.fallback);
+        if (row.field64) options.*row.field64 = row.fallback;
+    }
+    return options;
+}
+
+// Each field of EngineOptions is some row's, so that the rows' defaults and
+// comparisons reach all of them.
+constexpr size_t bytes_of_rows() {
+    size_t bytes = 0;
+    for (const OptionRow &row : OPTION_ROWS)
+        bytes += row.field ? sizeof(int32_t) : row.field64 ? sizeof(int64_t) : 0;
+    return (bytes + alignof(EngineOptions) - 1) / alignof(EngineOptions) * alignof(EngineOptions);
+}
+static_assert(bytes_of_rows() == sizeof(EngineOptions), "a field of EngineOptions has no row");
+} // namespace
+
+constinit const EngineOptions OPTIONS_DEFAULT = defaults_of_rows();
+
+namespace {
 int same_text(const std::string &a, const char *b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return 0;
@@ -94,55 +212,43 @@ int read_integer(const std::string &text, int64_t *value) {
     return 1;
 }
 
-void apply(EngineOptions *options, OptionId id, int64_t value) {
-    switch (id) {
-    case HASH: {
-        int64_t used = table_cache_resize(value);
-        options->hash_mb = value;
-        if (used < value)
-            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", value,
-                       used);
-        break;
-    }
-    case THREADS: {
-        int ready = search_threads_prepare(static_cast<int>(value));
-        options->threads = ready;
-        if (ready < value)
-            out_printf("info string Threads: %" PRId64 " asked for, %d ready\n", value, ready);
-        break;
-    }
-    case MULTIPV: options->multipv = static_cast<int32_t>(value); break;
-    case PONDER: options->ponder = static_cast<int32_t>(value); break;
-    case OWN_BOOK: options->own_book = static_cast<int32_t>(value); break;
-    case MOVE_OVERHEAD: options->move_overhead_ms = static_cast<int32_t>(value); break;
-    case MAX_MOVE_TIME: options->max_move_time_ms = static_cast<int32_t>(value); break;
-    case DRAW_RULES: options->draw_rules = static_cast<int32_t>(value); break;
-    case CLEAR_HASH: table_cache_clear(); break;
-    case LIMIT_STRENGTH: options->limit_strength = static_cast<int32_t>(value); break;
-    case ELO: options->elo = static_cast<int32_t>(value); break;
-    case CHESS960:
-        options->chess960 = static_cast<int32_t>(value);
-        move_set_chess960(options->chess960);
-        break;
-    }
+void apply(EngineOptions *options, const OptionRow &row, int64_t value) {
+    if (row.take) value = row.take(options, value);
+    if (row.field) options->*row.field = static_cast<int32_t>(value);
+    if (row.field64) options->*row.field64 = value;
 }
 } // namespace
+
+int64_t options_value(const EngineOptions *options, const OptionRow *row) {
+    if (row->field) return options->*row->field;
+    if (row->field64) return options->*row->field64;
+    return 0;
+}
+
+int64_t options_max(const OptionRow *row) {
+    return row->max_now ? row->max_now() : row->max;
+}
+
+void options_to_limits(const EngineOptions *options, SearchLimits *limits) {
+    for (const OptionRow &row : OPTION_ROWS)
+        if (row.limit) limits->*row.limit = static_cast<int32_t>(options_value(options, &row));
+}
 
 void options_set_hash_max(int64_t mib) {
     hash_max = std::clamp<int64_t>(mib, TABLE_HASH_MIN_MB, TABLE_HASH_MAX_MB);
 }
 
 void options_print() {
-    for (const OptionInfo &option : OPTIONS) {
-        if (option.kind == SPIN)
+    for (const OptionRow &row : OPTION_ROWS) {
+        if (row.kind == OPTION_SPIN)
             out_printf("option name %s type spin default %" PRId64 " min %" PRId64 " max %" PRId64
                        "\n",
-                       option.name, option.fallback, option.min, option_max(option));
-        else if (option.kind == CHECK)
-            out_printf("option name %s type check default %s\n", option.name,
-                       option.fallback ? "true" : "false");
+                       row.name, row.fallback, row.min, options_max(&row));
+        else if (row.kind == OPTION_CHECK)
+            out_printf("option name %s type check default %s\n", row.name,
+                       row.fallback ? "true" : "false");
         else
-            out_printf("option name %s type button\n", option.name);
+            out_printf("option name %s type button\n", row.name);
     }
 }
 
@@ -170,45 +276,45 @@ int options_setoption(EngineOptions *options, char *text) {
         out_printf("info string setoption needs a name: setoption name <name> [value <value>]\n");
         return 0;
     }
-    const OptionInfo *option = nullptr;
-    for (const OptionInfo &o : OPTIONS)
-        if (same_text(name, o.name)) option = &o;
-    if (!option) {
+    const OptionRow *row = nullptr;
+    for (const OptionRow &r : OPTION_ROWS)
+        if (same_text(name, r.name)) row = &r;
+    if (!row) {
         out_printf("info string no option named %s\n", name.c_str());
         return 0;
     }
     // A button acts on its name alone; a value after it means nothing.
-    if (option->kind == BUTTON) {
-        apply(options, option->id, 0);
+    if (row->kind == OPTION_BUTTON) {
+        apply(options, *row, 0);
         return 1;
     }
     if (!has_value || value.empty()) {
-        out_printf("info string option %s needs a value\n", option->name);
+        out_printf("info string option %s needs a value\n", row->name);
         return 0;
     }
     int64_t v = 0;
-    if (option->kind == CHECK) {
+    if (row->kind == OPTION_CHECK) {
         if (same_text(value, "true")) {
             v = 1;
         } else if (!same_text(value, "false")) {
-            out_printf("info string option %s takes true or false, not %s\n", option->name,
+            out_printf("info string option %s takes true or false, not %s\n", row->name,
                        value.c_str());
             return 0;
         }
     } else {
-        int64_t max = option_max(*option);
+        const int64_t max = options_max(row);
         if (!read_integer(value, &v)) {
             out_printf("info string option %s takes an integer from %" PRId64 " to %" PRId64
                        ", not %s\n",
-                       option->name, option->min, max, value.c_str());
+                       row->name, row->min, max, value.c_str());
             return 0;
         }
-        if (v < option->min || v > max) {
+        if (v < row->min || v > max) {
             out_printf("info string option %s: %s is out of range %" PRId64 "..%" PRId64 "\n",
-                       option->name, value.c_str(), option->min, max);
+                       row->name, value.c_str(), row->min, max);
             return 0;
         }
     }
-    apply(options, option->id, v);
+    apply(options, *row, v);
     return 1;
 }

@@ -170,14 +170,11 @@ void handle_setoption(char *text) {
 SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options) {
     const EngineOptions &o = options ? *options : OPTIONS_DEFAULT;
     SearchLimits limits{};
+    options_to_limits(&o, &limits); // the options the search takes as they are
     limits.uci = 1;
     limits.use_book = !go->infinite && o.own_book;
     limits.infinite = go->infinite;
     limits.pondering = go->ponder && o.ponder;
-    limits.ponder_move = o.ponder;
-    limits.threads = o.threads;
-    limits.multipv = o.multipv;
-    limits.draw_rules = o.draw_rules;
     // The usual limit: Max Move Time (4 seconds; 0: none), "movetime", or
     // none for "infinite".
     double usual = o.max_move_time_ms / 1000.0;

@@ -56,7 +56,9 @@ void handle_position(char *command);
 // Carries out the text after "setoption" on uci_options.
 void handle_setoption(char *text);
 // Returns the limits of the search that `go` asks for under `options` (null:
-// the defaults), with the clock of `color` (WHITE or BLACK) to move. Example:
+// the defaults), with the clock of `color` (WHITE or BLACK) to move: the
+// options' rows hand on the values the search takes as they are, and the
+// book, ponder, clock and level follow from the line and the rest. Example:
 // "go wtime 10000" with White to move gives uci 1, use_book 1, duration
 // 0.331, explicit_limit 1.
 SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options = nullptr);

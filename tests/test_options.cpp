@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The UCI options through "setoption": each option by name in any case, the
-// lines refused and why, and Hash's word when it gets less than asked.
+// lines refused and why, and Hash's word when it gets less than asked; and
+// the documents' option lists against the options' rows.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level.h"
@@ -28,12 +33,12 @@ struct UciOptions : testing::Test {
     }
 };
 
-int same_options(const EngineOptions &a, const EngineOptions &b) {
-    return a.hash_mb == b.hash_mb && a.threads == b.threads && a.multipv == b.multipv &&
-           a.ponder == b.ponder && a.own_book == b.own_book &&
-           a.move_overhead_ms == b.move_overhead_ms && a.max_move_time_ms == b.max_move_time_ms &&
-           a.draw_rules == b.draw_rules && a.limit_strength == b.limit_strength && a.elo == b.elo &&
-           a.chess960 == b.chess960;
+// The first option whose value differs between `a` and `b`, or "" when none.
+std::string option_differing(const EngineOptions &a, const EngineOptions &b) {
+    for (int i = 0; i < OPTION_COUNT; i++)
+        if (options_value(&a, &OPTION_ROWS[i]) != options_value(&b, &OPTION_ROWS[i]))
+            return OPTION_ROWS[i].name;
+    return "";
 }
 } // namespace
 
@@ -74,7 +79,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         // Nothing else moved.
         EngineOptions expected = OPTIONS_DEFAULT;
         expected.*c.field = c.value;
-        EXPECT_TRUE(same_options(uci_options, expected)) << c.line;
+        EXPECT_EQ(option_differing(uci_options, expected), "") << c.line;
         // The castling text follows the option.
         EXPECT_EQ(move_chess960(), uci_options.chess960) << c.line;
     }
@@ -84,7 +89,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
                              "setoption name clear hash value now"}) {
         EXPECT_EQ(execute(line), "") << line;
-        EXPECT_TRUE(same_options(uci_options, OPTIONS_DEFAULT)) << line;
+        EXPECT_EQ(option_differing(uci_options, OPTIONS_DEFAULT), "") << line;
     }
 }
 
@@ -136,7 +141,7 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         std::string out = execute(line);
         EXPECT_EQ(out.rfind("info string ", 0), 0u) << line << ": " << out;
         EXPECT_EQ(split_lines(out).size(), 1u) << line << ": " << out;
-        EXPECT_TRUE(same_options(uci_options, OPTIONS_DEFAULT)) << line;
+        EXPECT_EQ(option_differing(uci_options, OPTIONS_DEFAULT), "") << line;
     }
 }
 
@@ -151,5 +156,200 @@ TEST_F(UciOptions, HashSaysWhenItGetsLessThanAsked) {
                                          " MiB asked for, " + std::to_string(used) + " MiB used\n"
                                    : "";
         EXPECT_EQ(out, expected) << mib;
+    }
+}
+
+namespace {
+// An option as a document gives it: each field as the document writes it,
+// empty where it says nothing.
+struct Documented {
+    std::string name, type, fallback, min, max, description;
+};
+
+// The row as a document must give it.
+Documented as_documented(const OptionRow &row) {
+    Documented d{row.name, "", "", "", "", row.help};
+    if (row.kind == OPTION_SPIN) {
+        d.type = "spin";
+        d.fallback = std::to_string(row.fallback);
+        d.min = std::to_string(row.min);
+        d.max = std::to_string(options_max(&row));
+    } else if (row.kind == OPTION_CHECK) {
+        d.type = "check";
+        d.fallback = row.fallback ? "true" : "false";
+    } else {
+        d.type = "button";
+    }
+    return d;
+}
+
+std::string read_source(const std::string &path) {
+    std::ifstream in(std::string(TARVOLIN_SOURCE_DIR "/") + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string trimmed(const std::string &text) {
+    const size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find_last_not_of(' ') + 1 - start);
+}
+
+// `text` without the marks of Markdown's code spans and roff's fonts and dashes.
+std::string plain(const std::string &text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '`' || text[i] == '"') continue;
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'f') {
+            i += 2; // \fB, \fI, \fR, \fP
+            continue;
+        }
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '-') continue;
+        out += text[i];
+    }
+    return out;
+}
+
+// Splits "<min><between><max>" into its two numbers.
+void read_range(const std::string &range, const std::string &between, Documented *d) {
+    const size_t at = range.find(between);
+    d->min = trimmed(range.substr(0, at));
+    if (at != std::string::npos) d->max = trimmed(range.substr(at + between.size()));
+}
+
+// docs/uci.md: the table under "| option | type | default | range | what it does |".
+std::vector<Documented> read_uci_page(const std::string &text) {
+    std::vector<Documented> options;
+    const std::vector<std::string> lines = split_lines(text);
+    size_t i = 0;
+    while (i < lines.size() && lines[i] != "| option | type | default | range | what it does |")
+        i++;
+    for (i += 2; i < lines.size() && lines[i].rfind("| ", 0) == 0; i++) {
+        std::vector<std::string> cells;
+        std::istringstream row(lines[i].substr(1));
+        for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
+        cells.resize(5);
+        Documented d{plain(cells[0]), cells[1], cells[2], "", "", plain(cells[4])};
+        // "1-32768 (web: 1-512)", "0-5000 ms": the range is the first word.
+        if (!cells[3].empty()) read_range(cells[3].substr(0, cells[3].find(' ')), "-", &d);
+        options.push_back(d);
+    }
+    return options;
+}
+
+// man/tarvolin.6.in: the tagged list of ".SS Options", each entry a ".TP", a
+// ".B <name>" and "<type>[, default <value>][, <min> to <max>]: <what it does>".
+std::vector<Documented> read_manual(const std::string &text) {
+    std::vector<Documented> options;
+    const std::vector<std::string> lines = split_lines(text);
+    size_t i = 0;
+    while (i < lines.size() && lines[i] != ".SS Options") i++;
+    std::vector<std::string> bodies;
+    for (i++; i < lines.size(); i++) {
+        const std::string &line = lines[i];
+        if (line == ".TP") {
+            options.push_back({});
+            bodies.emplace_back();
+        } else if (line.rfind(".B ", 0) == 0 && !options.empty() && options.back().name.empty()) {
+            options.back().name = plain(line.substr(3));
+        } else if (line[0] == '.' || options.empty()) {
+            break; // the end of the list
+        } else {
+            bodies.back() += (bodies.back().empty() ? "" : " ") + line;
+        }
+    }
+    for (size_t n = 0; n < options.size(); n++) {
+        const std::string body = plain(bodies[n]);
+        const size_t colon = body.find(": ");
+        std::istringstream head(body.substr(0, colon));
+        Documented &d = options[n];
+        for (std::string part; std::getline(head, part, ',');) {
+            part = trimmed(part);
+            if (d.type.empty())
+                d.type = part;
+            else if (part.rfind("default ", 0) == 0)
+                d.fallback = part.substr(8);
+            else
+                read_range(part, " to ", &d);
+        }
+        if (colon != std::string::npos) d.description = body.substr(colon + 2);
+    }
+    return options;
+}
+
+// README.md: the "option name ..." lines of its sample session.
+std::vector<Documented> read_readme(const std::string &text) {
+    std::vector<Documented> options;
+    for (const std::string &line : split_lines(text)) {
+        const size_t at = line.find("< option name ");
+        const size_t type = line.find(" type ");
+        if (at == std::string::npos || type == std::string::npos) continue;
+        Documented d;
+        d.name = line.substr(at + 14, type - at - 14);
+        std::istringstream words(line.substr(type + 6));
+        words >> d.type;
+        for (std::string word, value; words >> word >> value;) {
+            if (word == "default") d.fallback = value;
+            if (word == "min") d.min = value;
+            if (word == "max") d.max = value;
+        }
+        options.push_back(d);
+    }
+    return options;
+}
+} // namespace
+
+TEST(OptionDocuments, AgreeWithTheRows) {
+    struct Case {
+        const char *path;
+        std::vector<Documented> (*read)(const std::string &);
+        int every_option; // lists every option, in the order of the uci answer
+        int described;    // says what each does, beginning with its help line
+    };
+    const Case cases[] = {
+        {"docs/uci.md", read_uci_page, 1, 1},
+        {"man/tarvolin.6.in", read_manual, 1, 1},
+        {"README.md", read_readme, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::string text = read_source(c.path);
+        ASSERT_FALSE(text.empty()) << c.path << " cannot be read";
+        const std::vector<Documented> options = c.read(text);
+        EXPECT_FALSE(options.empty()) << c.path << " lists no option";
+        std::string order, rows_order;
+        for (const Documented &d : options) {
+            order += (order.empty() ? "" : ", ") + d.name;
+            const OptionRow *row = nullptr;
+            for (int i = 0; i < OPTION_COUNT; i++)
+                if (d.name == OPTION_ROWS[i].name) row = &OPTION_ROWS[i];
+            if (!row) {
+                ADD_FAILURE() << c.path << " lists \"" << d.name << "\", which is no option";
+                continue;
+            }
+            const Documented want = as_documented(*row);
+            const std::pair<const char *, std::pair<std::string, std::string>> fields[] = {
+                {"type", {d.type, want.type}},
+                {"default", {d.fallback, want.fallback}},
+                {"min", {d.min, want.min}},
+                {"max", {d.max, want.max}},
+            };
+            for (const auto &[field, values] : fields)
+                if (values.first != values.second)
+                    ADD_FAILURE() << c.path << ", option " << d.name << ": its " << field
+                                  << " is \"" << values.first << "\" there, \"" << values.second
+                                  << "\" in its row";
+            if (c.described) {
+                EXPECT_TRUE(d.description.rfind(want.description, 0) == 0)
+                    << c.path << ", option " << d.name
+                    << ": what it does does not begin with its help line \"" << want.description
+                    << "\": " << d.description;
+            }
+        }
+        for (int i = 0; i < OPTION_COUNT; i++)
+            rows_order += (rows_order.empty() ? "" : ", ") + std::string(OPTION_ROWS[i].name);
+        if (c.every_option) {
+            EXPECT_EQ(order, rows_order) << c.path << " does not list every option, in order";
+        }
     }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,11 @@
 
 #include "board.h"
 #include "engine_process.h"
+#include "memory.h"
 #include "move_text.h"
 #include "perft_report.h"
 #include "table.h"
+#include "table_cache.h"
 #include "test_support.h"
 #include "uci_lines.h"
 
@@ -184,13 +187,20 @@ TEST(UciEndToEnd, Chess960CastlesInAndOut) {
 
 TEST(UciEndToEnd, HashOfAnySizeStillSearches) {
     // The largest Hash may be more than the machine gives: then one line
-    // says what it got, and the search runs all the same.
+    // says what it got, and the search runs all the same. Where it fits (a
+    // machine with that much free memory), the line before its wait is the
+    // only one.
     const std::string max = std::to_string(TABLE_HASH_MAX_MB);
     for (const std::string &mib : {std::string("1"), std::string("16"), max}) {
         SCOPED_TRACE(mib);
         std::vector<std::string> lines =
             run_lines("setoption name Hash value " + mib + "\nposition fen " + MIDGAME_FEN +
                       "\ngo depth 4\nsetoption name Clear Hash\ngo depth 4\nquit\n");
+        if (!lines.empty() && lines[0].rfind("info string Hash: preparing ", 0) == 0) {
+            EXPECT_EQ(mib, max);
+            lines.erase(lines.begin());
+            EXPECT_EQ(count_prefix(lines, "info string"), 0);
+        }
         int strings = count_prefix(lines, "info string");
         EXPECT_LE(strings, 1);
         if (strings == 1) {
@@ -204,6 +214,35 @@ TEST(UciEndToEnd, HashOfAnySizeStillSearches) {
         EXPECT_EQ(count_prefix(lines, "bestmove "), 2);
         expect_legal_answer(lines, MIDGAME_FEN);
     }
+}
+
+TEST(UciEndToEnd, ALargeHashSaysBeforeItsWait) {
+    // A table of 512 MiB or more (Hash 1024 gives 884 MiB) can take seconds
+    // to back: one line says so before the wait, and readyok comes after
+    // it. A few hundred MiB, and the same Hash again, which keeps its
+    // table, say nothing.
+    const uint64_t table = table_bytes_of(table_hash_bits(1024, MEMORY_UNKNOWN));
+    const uint64_t available = memory_available();
+    if (available != MEMORY_UNKNOWN && available / 2 < 2 * table)
+        GTEST_SKIP() << "too little free memory for a table of Hash 1024";
+    const std::string preparing =
+        "info string Hash: preparing a transposition table of 884 MiB, which can take some "
+        "seconds";
+    struct Case {
+        const char *input;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"setoption name Hash value 512\nisready\n", {"readyok"}},
+        {"setoption name Hash value 1024\nisready\n", {preparing, "readyok"}},
+        {"isready\nsetoption name hash value 1024\nisready\nsetoption name Hash value 1024\n"
+         "isready\n",
+         {"readyok", preparing, "readyok", "readyok"}},
+        {"setoption name Hash value 1024\nsetoption name Hash value 16\n"
+         "setoption name Hash value 1024\nisready\n",
+         {preparing, preparing, "readyok"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(run_lines(c.input), c.lines) << c.input;
 }
 
 TEST(UciEndToEnd, LevelsAnswerLegallyInsideTheClock) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board.h"
+#include "options.h"
 #include "search.h"
 #include "table_cache.h"
 #include "test_support.h"
@@ -46,23 +47,21 @@ inline std::string joined(const std::vector<std::string> &moves) {
     return out;
 }
 
-// The whole answer to "uci", with this build's maxima.
+// The whole answer to "uci", written out from the option rows in the
+// protocol's words, with this build's maxima.
 inline std::string uci_answer() {
     std::string out = "id name Tarvolin\nid author Brenvik\n";
-    out += "option name Hash type spin default 16 min 1 max ";
-    out += std::to_string(TABLE_HASH_MAX_MB);
-    out += "\noption name Threads type spin default 1 min 1 max ";
-    out += std::to_string(search_max_threads());
-    out += "\noption name MultiPV type spin default 1 min 1 max 500\n"
-           "option name Ponder type check default false\n"
-           "option name OwnBook type check default true\n"
-           "option name Move Overhead type spin default 0 min 0 max 5000\n"
-           "option name Max Move Time type spin default 4000 min 0 max 86400000\n"
-           "option name Draw Rules type check default false\n"
-           "option name Clear Hash type button\n"
-           "option name UCI_LimitStrength type check default false\n"
-           "option name UCI_Elo type spin default 1850 min 800 max 1850\n"
-           "option name UCI_Chess960 type check default false\n"
-           "uciok\n";
-    return out;
+    for (int i = 0; i < OPTION_COUNT; i++) {
+        const OptionRow &row = OPTION_ROWS[i];
+        out += "option name " + std::string(row.name) + " type ";
+        if (row.kind == OPTION_SPIN)
+            out += "spin default " + std::to_string(row.fallback) + " min " +
+                   std::to_string(row.min) + " max " + std::to_string(options_max(&row));
+        else if (row.kind == OPTION_CHECK)
+            out += std::string("check default ") + (row.fallback ? "true" : "false");
+        else
+            out += "button";
+        out += "\n";
+    }
+    return out + "uciok\n";
 }
