@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What the match scripts (bench/clock-match, bench/threads-match,
-bench/draw-rules-match) share: finding fastchess and the openings, running a
+"""What the match scripts (bench/clock-match.py, bench/threads-match.py,
+bench/draw-rules-match.py) share: finding fastchess and the openings, running a
 match with its output kept in a file, and reading back the games, the
 forfeits and fastchess's Elo, W/D/L and SPRT lines. A module, not a script:
 the scripts import it from their own folder.

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How soon "quit" ends the UCI "perft" self-test inside a deep depth.
 
-Usage: bench/perft-quit [ENGINE] [--runs 10] [--deep-runs 3]
+Usage: bench/perft-quit.py [ENGINE] [--runs 10] [--deep-runs 3]
 
 Each run starts the engine, sends "perft", waits for the line before a long
 depth, sends "quit" a random moment into that depth (seeded, the same every

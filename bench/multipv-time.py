@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Time of MultiPV 4 against one line at a fixed depth, over the bench positions.
 
-Usage: bench/multipv-time [ENGINE] [--depth 10] [--lines 4]
+Usage: bench/multipv-time.py [ENGINE] [--depth 10] [--lines 4]
 
 One engine process a setting ("setoption name MultiPV value K", K = 1 and
 --lines); each bench position (read from the engine's own "bench" output)

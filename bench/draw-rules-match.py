@@ -9,8 +9,8 @@ whether on is ahead at 95 %: the lower end of the interval above 0, or with
 --sprt the SPRT accepting H1 (elo0 0, elo1 5, alpha = beta = 0.05, logistic
 Elo), --games then being the most it plays.
 
-  bench/draw-rules-match                 1000 games
-  bench/draw-rules-match --sprt --games 20000
+  bench/draw-rules-match.py                 1000 games
+  bench/draw-rules-match.py --sprt --games 20000
 
 A game pair takes two cores, so 15 cores play seven games at once. Exit
 status: 0 when no game was forfeited (time loss, illegal move, disconnect)

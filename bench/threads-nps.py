@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Nodes a second of the parallel search for 1, 2, 4, 8 threads and one a core.
 
-Usage: bench/threads-nps [ENGINE] [--movetime 1000] [--threads 1,2,4,8,N]
-       bench/threads-nps [ENGINE] --depth 10 [--threads 1,2,4,8,N]
+Usage: bench/threads-nps.py [ENGINE] [--movetime 1000] [--threads 1,2,4,8,N]
+       bench/threads-nps.py [ENGINE] --depth 10 [--threads 1,2,4,8,N]
 
 For each thread count, one engine process gets "setoption name Threads value
 N", then each bench position (read from the engine's own "bench" output) and

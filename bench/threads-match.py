@@ -6,8 +6,8 @@ colours) and prints the Elo difference with fastchess's error margin, the
 W/D/L of the Threads N side, how the games ended, any forfeits, and the
 target beside: +110 for 4 against 1, +70 for 2 against 1.
 
-  bench/threads-match                       4 against 1, 400 games
-  bench/threads-match --threads 2 --games 100
+  bench/threads-match.py                       4 against 1, 400 games
+  bench/threads-match.py --threads 2 --games 100
 
 The concurrency keeps every searching thread on a core of its own: a game
 pair takes N + 1 cores (the two engines of a game), so 15 cores play three

@@ -9,7 +9,7 @@ disconnects).
 Exit status: 0 when Tarvolin forfeited no game, 1 when it did (or the match
 did not finish), 2 when the match could not be set up.
 
-    bench/chess960-match [--games 100] [--tc 10+0.1] [--elo 1800] [--concurrency 3]
+    bench/chess960-match.py [--games 100] [--tc 10+0.1] [--elo 1800] [--concurrency 3]
 """
 
 import argparse

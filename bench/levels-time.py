@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How long a level's search takes without a clock, against a clock's budget.
 
-Usage: bench/levels-time [ENGINE] [--elo 800,1100,1350,1600,1700,1800,1849] [--tc 10+0.1]
+Usage: bench/levels-time.py [ENGINE] [--elo 800,1100,1350,1600,1700,1800,1849] [--tc 10+0.1]
 
 For each UCI_Elo, one engine process with UCI_LimitStrength and OwnBook off
 searches every bench position (read from the engine's own "bench" output)

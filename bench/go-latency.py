@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up cost of a search: milliseconds from "go movetime N" to "bestmove".
 
-Usage: bench/go-latency [ENGINE] [--searches 100] [--movetime 20] [--stops 20] [--vmem KIB]
+Usage: bench/go-latency.py [ENGINE] [--searches 100] [--movetime 20] [--stops 20] [--vmem KIB]
                         [--threads N] [--cpus LIST]
 
 Runs one engine process, sends the same middlegame position (not in the book)

@@ -5,7 +5,7 @@ through the engine and prints the pass count per suite and in total, and the
 wall time of the run. Takes about 6.5 minutes; run it on a quiet machine,
 since the count depends on how much search fits into each second.
 
-    bench/tactical [build-dir]      (default: build)
+    bench/tactical.py [build-dir]      (default: build)
 """
 import os
 import re
