@@ -10,54 +10,26 @@ is searched with "go depth D", timed from writing "go" to reading its
 "bestmove". Prints each setting's total seconds and the ratio.
 """
 import argparse
-import re
-import subprocess
+import os
 import sys
 import time
 
-
-def bench_positions(engine):
-    out = subprocess.run([engine, "bench"], capture_output=True, text=True, check=True).stdout
-    fens = []
-    for line in out.splitlines():
-        m = re.match(r"\s*position\s+\d+:.*nodes\s+\d+\s+(\S+ [wb] \S+ \S+)", line, re.I)
-        if m:
-            fens.append(m.group(1))
-    if not fens:
-        sys.exit("no positions in the engine's bench output")
-    return fens
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
 
 
-def seconds_for(engine, lines, fens, depth):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                            bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def read_until(prefix):
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                sys.exit("the engine ended early")
-            if line.startswith(prefix):
-                return line
-
-    send("uci")
-    read_until("uciok")
-    send(f"setoption name MultiPV value {lines}")
-    send("isready")
-    read_until("readyok")
+def seconds_for(path, lines, fens, depth):
+    engine = matchlib.Engine([path])
+    engine.uci([("MultiPV", lines)])
+    engine.ready()
     total = 0.0
     for fen in fens:
-        send(f"position fen {fen}")
+        engine.send(f"position fen {fen}")
         start = time.monotonic()
-        send(f"go depth {depth}")
-        read_until("bestmove")
+        engine.send(f"go depth {depth}")
+        engine.read_until("bestmove")
         total += time.monotonic() - start
-    send("quit")
-    proc.wait(timeout=10)
+    engine.close()
     return total
 
 
@@ -67,7 +39,7 @@ def main():
     parser.add_argument("--depth", type=int, default=10)
     parser.add_argument("--lines", type=int, default=4)
     args = parser.parse_args()
-    fens = bench_positions(args.engine)
+    fens = matchlib.bench_positions(args.engine)
     one = seconds_for(args.engine, 1, fens, args.depth)
     many = seconds_for(args.engine, args.lines, fens, args.depth)
     print(f"{len(fens)} positions at depth {args.depth}")
