@@ -14,6 +14,7 @@ import os
 import re
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -157,14 +158,26 @@ def bench_positions(engine):
 
 # --- Matches -----------------------------------------------------------------
 
+def add_fastchess_flag(p):
+    p.add_argument("--fastchess", default=None,
+                   help="fastchess binary (default: fastchess on the PATH, else the one "
+                   "../shared/tools/build-fastchess builds)")
+
+
 def find_fastchess(prog, given):
+    """The fastchess to run: the one given (--fastchess), else fastchess on the
+    PATH, else the build of ../shared/tools/build-fastchess. A full path, since
+    the matches run in their output folder."""
     if given:
-        if not os.access(given, os.X_OK):
+        if not os.access(given, os.X_OK) or os.path.isdir(given):
             fail_setup(prog, "no fastchess at " + given)
         return os.path.abspath(given)
+    on_path = shutil.which("fastchess")
+    if on_path:
+        return os.path.abspath(on_path)
     builder = os.path.join(ROOT, "..", "shared", "tools", "build-fastchess")
     if not os.access(builder, os.X_OK):
-        fail_setup(prog, "no %s (or pass --fastchess)" % builder)
+        fail_setup(prog, "no fastchess on the PATH and no %s (or pass --fastchess)" % builder)
     run = subprocess.run([builder], stdout=subprocess.PIPE, text=True)
     if run.returncode != 0 or not run.stdout.strip():
         fail_setup(prog, "build-fastchess failed")
@@ -458,8 +471,7 @@ def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1"):
                    help="folder for the PGN and logs (default build/%s)" % out_default)
     p.add_argument("--progress", type=int, default=50,
                    help="print fastchess's Elo every N games (default 50)")
-    p.add_argument("--fastchess", default=None,
-                   help="fastchess binary (default: built by ../shared/tools/build-fastchess)")
+    add_fastchess_flag(p)
     p.add_argument("--engine-log", action="store_true",
                    help="also write every line between fastchess and the engines into the log")
 
