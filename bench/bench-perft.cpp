@@ -3,7 +3,7 @@
 // seconds and leaves per second per position and in total, and the peak
 // resident memory. Prints a Markdown table; exits 1 when a count is wrong.
 // With --positions it prints "<FEN>|<depth>" per position instead (for
-// bench/perft-vs-stockfish, which runs the same positions elsewhere).
+// bench/perft-vs-stockfish.sh, which runs the same positions elsewhere).
 //
 //   build/bench/bench-perft [--positions]
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Searches every row of the built-in tactical table to a fixed depth through
 // the library, as `tarvolin epd` searches a record, and prints one report
-// line per row (the bk form). bench/epd-vs-table compares it with the epd
+// line per row (the bk form). bench/epd-vs-table.py compares it with the epd
 // mode on the four published files.
 //
 //   build/bench/bench-suite-table <depth>

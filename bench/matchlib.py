@@ -1,16 +1,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""What the match scripts (bench/clock-match, bench/threads-match,
-bench/draw-rules-match) share: finding fastchess and the openings, running a
-match with its output kept in a file, and reading back the games, the
-forfeits and fastchess's Elo, W/D/L and SPRT lines. A module, not a script:
-the scripts import it from their own folder.
+"""What the scripts of bench/ share: an engine process spoken to line by line
+(started, the uci handshake, options, lines read with a timeout, closed), the
+bench positions, and for the match scripts (bench/clock-match.py,
+bench/threads-match.py, bench/draw-rules-match.py and the others): finding
+fastchess and the openings, running a match with its output kept in a file,
+reading back the games, the forfeits and fastchess's Elo, W/D/L and SPRT lines,
+and the self-play report. A module, not a script: the scripts import it from
+their own folder.
 """
 
+import contextlib
 import os
 import re
+import select
 import shlex
+import shutil
 import subprocess
 import sys
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -21,14 +28,156 @@ def fail_setup(prog, message):
     sys.exit(2)
 
 
+# --- An engine process -------------------------------------------------------
+
+# Long enough for an engine's answer to "uci" or "isready" (which may set up
+# the hash tables), short enough that a hung engine ends the script.
+HANDSHAKE_SECONDS = 60
+
+
+class Engine:
+    """One engine process spoken to line by line through pipes. Its output is
+    read straight from the pipe, not through a buffered file, so that a read
+    can time out and a line is seen the moment the engine writes it. A line
+    ends at a newline only: a carriage return inside one (a tally that the
+    next text overwrites on a terminal) stays in it."""
+
+    def __init__(self, command):
+        """Starts `command` (the engine and its arguments); exits the script
+        when it cannot be started."""
+        try:
+            self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        except OSError as e:
+            sys.exit("cannot start %s: %s" % (command[0], e.strerror))
+        self.fd = self.proc.stdout.fileno()
+        self.pending = b""  # read from the pipe, not yet returned as a line
+        self.ended = False  # the engine's output has ended
+
+    def send(self, line):
+        self.proc.stdin.write(line.encode() + b"\n")
+        self.proc.stdin.flush()
+
+    def set_option(self, name, value):
+        self.send("setoption name %s value %s" % (name, value))
+
+    def uci(self, options=()):
+        """The "uci" handshake, then each (name, value) of `options` set."""
+        self.send("uci")
+        self.read_until("uciok", HANDSHAKE_SECONDS)
+        for name, value in options:
+            self.set_option(name, value)
+
+    def ready(self):
+        """Returns once the engine has taken in every line sent before."""
+        self.send("isready")
+        self.read_until("readyok", HANDSHAKE_SECONDS)
+
+    def _next_line(self, deadline):
+        """The next line without its line ending and None, or None and why
+        there is none: "ended" or "timeout" (deadline: time.monotonic()'s)."""
+        while True:
+            end = self.pending.find(b"\n")
+            if end < 0 and self.ended and self.pending:
+                end = len(self.pending)  # a last line without its newline
+            if end >= 0:
+                line, self.pending = self.pending[:end], self.pending[end + 1:]
+                return line.decode(errors="replace").removesuffix("\r"), None
+            if self.ended:
+                return None, "ended"
+            wait = None if deadline is None else max(0.0, deadline - time.monotonic())
+            if not select.select([self.fd], [], [], wait)[0]:
+                return None, "timeout"
+            chunk = os.read(self.fd, 65536)
+            self.pending += chunk
+            self.ended = not chunk
+
+    def read_line(self, timeout=None):
+        """The next line without its line ending, or None once the output has
+        ended; exits the script when `timeout` seconds (None: no limit) pass first."""
+        line, why = self._next_line(None if timeout is None else time.monotonic() + timeout)
+        if why == "timeout":
+            self.proc.kill()
+            sys.exit("the engine printed no line within %g s" % timeout)
+        return line
+
+    def read_until(self, match, timeout=None):
+        """Reads lines until one starts with `match` (a string or a tuple of
+        them) or, `match` being a compiled pattern, holds a match of it, and
+        returns that line. Exits the script, the engine killed, when the output
+        ends or `timeout` seconds (None: no limit) pass first."""
+        deadline = None if timeout is None else time.monotonic() + timeout
+        while True:
+            line, why = self._next_line(deadline)
+            if line is None:
+                self.proc.kill()
+                if why == "ended":
+                    sys.exit("the engine ended early")
+                wanted = match.pattern if hasattr(match, "pattern") else match
+                sys.exit("the engine printed no line matching %r within %g s" % (wanted, timeout))
+            if match.search(line) if hasattr(match, "search") else line.startswith(match):
+                return line
+
+    def read_rest(self):
+        """Everything the engine prints from here to the end of its output."""
+        while not self.ended:
+            chunk = os.read(self.fd, 65536)
+            self.pending += chunk
+            self.ended = not chunk
+        rest, self.pending = self.pending, b""
+        return rest.decode(errors="replace")
+
+    def close(self, timeout=10):
+        """Sends "quit" (unless the output has ended) and closes the engine's
+        input; returns its exit status once it has ended, after killing it
+        when that takes more than `timeout` seconds."""
+        if not self.proc.stdin.closed:
+            with contextlib.suppress(BrokenPipeError):  # it may have ended already
+                if not self.ended:
+                    self.send("quit")
+            with contextlib.suppress(BrokenPipeError):
+                self.proc.stdin.close()
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            print("the engine had not ended %g s after quit: killed" % timeout, file=sys.stderr)
+            self.proc.kill()
+            return self.proc.wait()
+
+
+BENCH_POSITION_RE = re.compile(r"\s*position\s+\d+:.*nodes\s+\d+\s+(\S+ [wb] \S+ \S+)", re.I)
+
+
+def bench_positions(engine):
+    """The FENs of the engine's bench positions, read from its own "bench" output."""
+    out = subprocess.run([engine, "bench"], capture_output=True, text=True, check=True).stdout
+    fens = [m.group(1) for m in map(BENCH_POSITION_RE.match, out.splitlines()) if m]
+    if not fens:
+        sys.exit("no positions in the engine's bench output")
+    return fens
+
+
+# --- Matches -----------------------------------------------------------------
+
+def add_fastchess_flag(p):
+    p.add_argument("--fastchess", default=None,
+                   help="fastchess binary (default: fastchess on the PATH, else the one "
+                   "../shared/tools/build-fastchess builds)")
+
+
 def find_fastchess(prog, given):
+    """The fastchess to run: the one given (--fastchess), else fastchess on the
+    PATH, else the build of ../shared/tools/build-fastchess. A full path, since
+    the matches run in their output folder."""
     if given:
-        if not os.access(given, os.X_OK):
+        if not os.access(given, os.X_OK) or os.path.isdir(given):
             fail_setup(prog, "no fastchess at " + given)
         return os.path.abspath(given)
+    on_path = shutil.which("fastchess")
+    if on_path:
+        return os.path.abspath(on_path)
     builder = os.path.join(ROOT, "..", "shared", "tools", "build-fastchess")
     if not os.access(builder, os.X_OK):
-        fail_setup(prog, "no %s (or pass --fastchess)" % builder)
+        fail_setup(prog, "no fastchess on the PATH and no %s (or pass --fastchess)" % builder)
     run = subprocess.run([builder], stdout=subprocess.PIPE, text=True)
     if run.returncode != 0 or not run.stdout.strip():
         fail_setup(prog, "build-fastchess failed")
@@ -239,7 +388,10 @@ def selfplay(args, first, second, extra=()):
     """Plays args.engine against itself, first and second each (name, [option
     words]), at args.tc for args.games games (rounded up to pairs, each
     opening of args.openings played with both colours) at args.concurrency,
-    into args.out. Returns what came of it; prints progress as it goes."""
+    into args.out. Returns what came of it, with the minutes it took; prints
+    the openings and progress as it goes."""
+    print("  openings %s (seed %d), output in %s" % (args.openings, args.seed, args.out), flush=True)
+    start = time.monotonic()
     os.makedirs(args.out, exist_ok=True)
     for suffix in (".pgn", ".log", ".out", ".json"):
         path = os.path.join(args.out, "match" + suffix)
@@ -268,7 +420,7 @@ def selfplay(args, first, second, extra=()):
     return {"rc": rc, "expected": rounds * 2, "finished": len(games), "games": games,
             "results": last_results(out), "forfeits": forfeits, "forfeit_lines": lines,
             "endings": endings(games), "missing": missing_options(out), "out": out,
-            "pgn": os.path.join(args.out, "match.pgn")}
+            "pgn": os.path.join(args.out, "match.pgn"), "minutes": (time.monotonic() - start) / 60}
 
 
 def report_selfplay(m, first, second):
@@ -319,13 +471,31 @@ def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1"):
                    help="folder for the PGN and logs (default build/%s)" % out_default)
     p.add_argument("--progress", type=int, default=50,
                    help="print fastchess's Elo every N games (default 50)")
-    p.add_argument("--fastchess", default=None,
-                   help="fastchess binary (default: built by ../shared/tools/build-fastchess)")
+    add_fastchess_flag(p)
     p.add_argument("--engine-log", action="store_true",
                    help="also write every line between fastchess and the engines into the log")
 
 
-def check_selfplay_flags(prog, args, out_default):
+def finish_selfplay(m, first, second, option, alike, worth):
+    """Prints what report_selfplay does, the PGN and the verdict, and a note
+    when the engine has no `option` (the one the match is about), so that
+    both sides `alike` (say "searched") and the run cannot tell what `worth`
+    (say "threads are") worth. Returns the exit status: 1 when a game was
+    forfeited or the match fell short."""
+    bad = report_selfplay(m, first, second)
+    if any(name == option for _, name in m["missing"]):
+        print("NOTE: the engine has no %s option, so both sides %s alike: this run shows that "
+              "the match runs, not what %s worth" % (option, alike, worth))
+    print("PGN: %s" % m["pgn"])
+    print("FAIL: forfeits or an unfinished match" if bad else
+          "OK: no time loss, illegal move or disconnect")
+    return 1 if bad else 0
+
+
+def check_selfplay_flags(prog, args, threads_per_pair):
+    """Checks the flags of add_selfplay_flags and fills in their defaults (the
+    output folder is build/PROG, the concurrency what concurrency_for gives
+    for threads_per_pair); returns concurrency_for's cores and games at once."""
     if args.games < 1:
         fail_setup(prog, "--games must be at least 1")
     if args.concurrency is not None and args.concurrency < 1:
@@ -339,9 +509,13 @@ def check_selfplay_flags(prog, args, out_default):
     args.engine = os.path.abspath(args.engine or os.path.join(ROOT, "build", "tarvolin"))
     if not os.access(args.engine, os.X_OK):
         fail_setup(prog, "no engine at " + args.engine)
-    args.out = os.path.abspath(args.out or os.path.join(ROOT, "build", out_default))
+    args.out = os.path.abspath(args.out or os.path.join(ROOT, "build", prog))
     args.options = engine_options(prog, args.option)
     args.openings = find_openings(prog, args.openings)
     args.fastchess = find_fastchess(prog, args.fastchess)
     if args.seed is None:
         args.seed = int.from_bytes(os.urandom(4), "little")
+    cores, fit = concurrency_for(threads_per_pair)
+    if args.concurrency is None:
+        args.concurrency = fit
+    return cores, fit

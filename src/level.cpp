@@ -8,7 +8,7 @@ namespace {
 // The levels' anchors, lowest first: a setting between two of them gets
 // the node limit between theirs on a log scale, the spread in proportion.
 // 1350 and 1600 are fitted by matches against Stockfish at the same UCI_Elo
-// (bench/levels-match); 1850 is the full strength those matches measure at
+// (bench/levels-match.py); 1850 is the full strength those matches measure at
 // 10+0.1, its node count about what a 10+0.1 move searches. Stockfish's
 // scale ends at 1350: below it the node limit goes on at the rate of the
 // fitted anchors, five times fewer nodes every 250 Elo, and the spread and

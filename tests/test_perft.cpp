@@ -180,7 +180,7 @@ TEST(Perft, DivideLinesFollowTheLegalMoves) {
 
 TEST(Perft, Chess960CountsAgreeWithStockfish) {
     // The starts to depth 5; the middlegames' depth 5 runs to 10^8 leaves,
-    // so they stop at depth 4 here (bench/chess960-perft runs them whole).
+    // so they stop at depth 4 here (bench/chess960-perft.py runs them whole).
     for (const Chess960Perft &c : CHESS960_PERFT) {
         const bool start = std::strncmp(c.what, "start", 5) == 0;
         const int depth = std::min(c.depth, start ? 5 : 4);

@@ -7,7 +7,7 @@ and leaves a second.
 
 Exit status: 0 when every count agrees, 1 otherwise.
 
-    bench/chess960-perft [build-dir]
+    bench/chess960-perft.py [build-dir]
 """
 import os
 import re

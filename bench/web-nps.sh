@@ -11,7 +11,7 @@
 # does once the browser has it in its code cache. A busy machine delays the
 # optimising compiler and so pulls the first figure down.
 #
-#   bench/web-nps [build-dir] [web-build-dir] [runs]
+#   bench/web-nps.sh [build-dir] [web-build-dir] [runs]
 #
 # Defaults: build, build-web, 5 runs each. Both must be built (README).
 set -euo pipefail

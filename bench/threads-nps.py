@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Nodes a second of the parallel search for 1, 2, 4, 8 threads and one a core.
 
-Usage: bench/threads-nps [ENGINE] [--movetime 1000] [--threads 1,2,4,8,N]
-       bench/threads-nps [ENGINE] --depth 10 [--threads 1,2,4,8,N]
+Usage: bench/threads-nps.py [ENGINE] [--movetime 1000] [--threads 1,2,4,8,N]
+       bench/threads-nps.py [ENGINE] --depth 10 [--threads 1,2,4,8,N]
 
 For each thread count, one engine process gets "setoption name Threads value
 N", then each bench position (read from the engine's own "bench" output) and
@@ -27,65 +27,29 @@ to run, as the threads meet differently.
 import argparse
 import os
 import re
-import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
 
 # Ratios to one thread the parallel search is to reach.
 TARGETS = {4: 3.5, 15: 10.0}
 
 
-def bench_positions(engine):
-    out = subprocess.run([engine, "bench"], capture_output=True, text=True, check=True).stdout
-    fens = []
-    for line in out.splitlines():
-        m = re.match(r"\s*position\s+\d+:.*nodes\s+\d+\s+(\S+ [wb] \S+ \S+)", line, re.I)
-        if m:
-            fens.append(m.group(1))
-    if not fens:
-        sys.exit("no positions in the engine's bench output")
-    return fens
-
-
-def open_engine(engine, threads, options=()):
-    """Starts `engine` with Threads `threads` and `options` (name, value) set;
-    returns the process and its send and read_until functions."""
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                            bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def read_until(prefix):
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                sys.exit("the engine ended early")
-            if line.startswith(prefix):
-                return line
-
-    send("uci")
-    read_until("uciok")
-    send(f"setoption name Threads value {threads}")
-    for name, value in options:
-        send(f"setoption name {name} value {value}")
-    return proc, send, read_until
-
-
-def measure(engine, threads, fens, movetime):
-    proc, send, read_until = open_engine(engine, threads)
-    send("isready")
-    read_until("readyok")
+def measure(path, threads, fens, movetime):
+    engine = matchlib.Engine([path])
+    engine.uci([("Threads", threads)])
+    engine.ready()
     nodes = 0
     seconds = 0.0
     for fen in fens:
-        send(f"position fen {fen}")
+        engine.send(f"position fen {fen}")
         start = time.monotonic()
-        send(f"go movetime {movetime}")
+        engine.send(f"go movetime {movetime}")
         last_nodes, last_at, book = 0, start, False
         while True:
-            line = read_until(("info", "bestmove"))
+            line = engine.read_until(("info", "bestmove"))
             if line.startswith("bestmove"):
                 break
             book = book or line.startswith("info string book move")
@@ -96,22 +60,22 @@ def measure(engine, threads, fens, movetime):
             continue  # a book move: no search to count
         nodes += last_nodes
         seconds += last_at - start
-    send("quit")
-    proc.wait(timeout=10)
+    engine.close()
     return nodes / seconds if seconds > 0 else 0.0
 
 
-def time_to_depth(engine, threads, fens, depth):
+def time_to_depth(path, threads, fens, depth):
     """Returns the summed milliseconds and nodes of the searches to `depth`."""
-    proc, send, read_until = open_engine(engine, threads, [("OwnBook", "false")])
+    engine = matchlib.Engine([path])
+    engine.uci([("Threads", threads), ("OwnBook", "false")])
     total_ms, total_nodes = 0, 0
     for fen in fens:
-        send("ucinewgame")
-        send(f"position fen {fen}")
-        send(f"go depth {depth}")
+        engine.send("ucinewgame")
+        engine.send(f"position fen {fen}")
+        engine.send(f"go depth {depth}")
         ms = nodes = None
         while True:
-            line = read_until(("info depth", "bestmove"))
+            line = engine.read_until(("info depth", "bestmove"))
             if line.startswith("bestmove"):
                 break
             m = re.match(rf"info depth {depth} .*? nodes (\d+) time (\d+)", line)
@@ -121,8 +85,7 @@ def time_to_depth(engine, threads, fens, depth):
             continue  # a mate found short of the depth: nothing to compare
         total_ms += ms
         total_nodes += nodes
-    send("quit")
-    proc.wait(timeout=10)
+    engine.close()
     return total_ms, total_nodes
 
 
@@ -147,7 +110,7 @@ def main():
     parser.add_argument("--depth", type=int, help="time to this depth instead of nodes a second")
     args = parser.parse_args()
     counts = sorted({int(t) for t in args.threads.split(",")} | {1})
-    fens = bench_positions(args.engine)
+    fens = matchlib.bench_positions(args.engine)
     if args.depth:
         depth_table(args, counts, fens, cores)
         return

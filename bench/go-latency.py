@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up cost of a search: milliseconds from "go movetime N" to "bestmove".
 
-Usage: bench/go-latency [ENGINE] [--searches 100] [--movetime 20] [--stops 20] [--vmem KIB]
+Usage: bench/go-latency.py [ENGINE] [--searches 100] [--movetime 20] [--stops 20] [--vmem KIB]
                         [--threads N] [--cpus LIST]
 
 Runs one engine process, sends the same middlegame position (not in the book)
@@ -24,10 +24,13 @@ cores only (`taskset -c LIST`), so that "--threads 256 --cpus 0-3" measures a
 stop that must reach 256 threads sharing 4 cores.
 """
 import argparse
+import os
 import statistics
-import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
 
 POSITION = "position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"
 
@@ -48,37 +51,17 @@ def main():
         command = ["bash", "-c", f'ulimit -v {args.vmem} && exec "$0"', args.engine]
     if args.cpus:
         command = ["taskset", "-c", args.cpus] + command
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            text=True, bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def wait_for(prefix):
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                sys.exit("the engine ended early")
-            if line.startswith(prefix):
-                return line
-
-    send("uci")
-    wait_for("uciok")
-    if args.threads > 1:
-        send(f"setoption name Threads value {args.threads}")
-    send(POSITION)
-    send("isready")
-    wait_for("readyok")
+    engine = matchlib.Engine(command)
+    engine.uci([("Threads", args.threads)] if args.threads > 1 else [])
+    engine.send(POSITION)
+    engine.ready()
     times, firsts = [], []
     for _ in range(args.searches):
         t0 = time.perf_counter()
-        send(f"go movetime {args.movetime}")
+        engine.send(f"go movetime {args.movetime}")
         first = None
         while True:
-            line = proc.stdout.readline()
-            if not line:
-                sys.exit("the engine ended early")
+            line = engine.read_until(("info depth", "bestmove"))
             if first is None and line.startswith("info depth"):
                 first = (time.perf_counter() - t0) * 1000
             if line.startswith("bestmove"):
@@ -89,24 +72,23 @@ def main():
     # Stop latency: a search that has run a second, then one with a second
     # search queued behind it; the one stop must end both.
     def infinite_then_stop(queued):
-        send("go infinite")
+        engine.send("go infinite")
         while True:
-            line = wait_for("info depth")
+            line = engine.read_until("info depth")
             if int(line.split()[line.split().index("time") + 1]) >= 1000:
                 break
         if queued:
-            send("go infinite")
+            engine.send("go infinite")
         t0 = time.perf_counter()
-        send("stop")
-        wait_for("bestmove")
+        engine.send("stop")
+        engine.read_until("bestmove")
         if queued:
-            wait_for("bestmove")
+            engine.read_until("bestmove")
         return (time.perf_counter() - t0) * 1000
 
     stops = [infinite_then_stop(False) for _ in range(args.stops)]
     queued = [infinite_then_stop(True) for _ in range(args.stops)]
-    send("quit")
-    proc.wait(timeout=10)
+    engine.close()
     where = f", cores {args.cpus}" if args.cpus else ""
     print(f"Threads {args.threads}{where}")
     if times:

@@ -9,7 +9,7 @@ disconnects).
 Exit status: 0 when Tarvolin forfeited no game, 1 when it did (or the match
 did not finish), 2 when the match could not be set up.
 
-    bench/chess960-match [--games 100] [--tc 10+0.1] [--elo 1800] [--concurrency 3]
+    bench/chess960-match.py [--games 100] [--tc 10+0.1] [--elo 1800] [--concurrency 3]
 """
 
 import argparse
@@ -37,7 +37,7 @@ def parse_args():
                    help="EPD of starts (default: all 960, written to the output folder)")
     p.add_argument("--out", default=None, help="folder for the PGN and logs (default build/chess960-match)")
     p.add_argument("--opponent", default="/usr/games/stockfish")
-    p.add_argument("--fastchess", default=None, help="fastchess binary (default: ../shared/tools/build-fastchess)")
+    matchlib.add_fastchess_flag(p)
     args = p.parse_args()
     if args.games < 1 or args.concurrency < 1:
         matchlib.fail_setup(PROG, "--games and --concurrency must be at least 1")

@@ -7,7 +7,7 @@ passes of each run and the wall time of each. The single-job runs take
 about 6.5 minutes; run it on a quiet machine, since the passes depend on how
 much search fits into each second.
 
-    bench/suite-jobs [build-dir] [jobs]      (defaults: build, the cores)
+    bench/suite-jobs.py [build-dir] [jobs]      (defaults: build, the cores)
 """
 import json
 import os

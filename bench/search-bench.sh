@@ -5,7 +5,7 @@
 # run). When Stockfish is installed, its own single-threaded `bench` runs in
 # turn with ours, and both medians are printed side by side.
 #
-#   bench/search-bench [build-dir] [runs] [depth]
+#   bench/search-bench.sh [build-dir] [runs] [depth]
 #
 # Defaults: build-dir "build", 5 runs, the engine's default bench depth.
 set -euo pipefail

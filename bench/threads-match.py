@@ -6,8 +6,8 @@ colours) and prints the Elo difference with fastchess's error margin, the
 W/D/L of the Threads N side, how the games ended, any forfeits, and the
 target beside: +110 for 4 against 1, +70 for 2 against 1.
 
-  bench/threads-match                       4 against 1, 400 games
-  bench/threads-match --threads 2 --games 100
+  bench/threads-match.py                       4 against 1, 400 games
+  bench/threads-match.py --threads 2 --games 100
 
 The concurrency keeps every searching thread on a core of its own: a game
 pair takes N + 1 cores (the two engines of a game), so 15 cores play three
@@ -19,7 +19,6 @@ when the match could not be set up. Run with --help for the flags.
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import matchlib  # noqa: E402
@@ -35,10 +34,7 @@ def main():
     args = p.parse_args()
     if args.threads < 2:
         matchlib.fail_setup(PROG, "--threads must be at least 2")
-    matchlib.check_selfplay_flags(PROG, args, PROG)
-    cores, fit = matchlib.concurrency_for(args.threads + 1)
-    if args.concurrency is None:
-        args.concurrency = fit
+    cores, fit = matchlib.check_selfplay_flags(PROG, args, args.threads + 1)
     many, one = "Tarvolin-T%d" % args.threads, "Tarvolin-T1"
     # The book off on both sides: its moves would measure nothing here.
     common = ["option.OwnBook=false"] + args.options
@@ -50,18 +46,15 @@ def main():
     print("  concurrency %d: %d cores, at least %d cores a game pair (%d + 1 threads)%s" %
           (args.concurrency, cores, args.threads + 1, args.threads,
            "" if args.concurrency <= fit else "; more than fit, threads share cores"))
-    print("  openings %s (seed %d), output in %s" % (args.openings, args.seed, args.out), flush=True)
-    start = time.monotonic()
     # Games decided on the board are cut short: both sides sure of a large
     # score for a few moves, or of a level one late in the game.
     m = matchlib.selfplay(args, first, second,
                           ["-resign", "movecount=3", "score=1000", "twosided=true",
                            "-draw", "movenumber=40", "movecount=8", "score=10"])
-    minutes = (time.monotonic() - start) / 60
 
     r = m["results"]
     print("Result: Threads %d against Threads 1, %d games at %s in %.1f min" %
-          (args.threads, m["finished"], args.tc, minutes))
+          (args.threads, m["finished"], args.tc, m["minutes"]))
     target = TARGETS.get(args.threads)
     if r["elo"] is None:
         print("Elo: none printed by fastchess (see %s)" % m["out"])
@@ -75,14 +68,7 @@ def main():
             beside = "target %+d, %s: %s" % (target, where,
                                               "reached" if r["elo"] >= target else "not reached")
         print("Elo (Threads %d - Threads 1): %+.1f +/- %.1f   [%s]" % (args.threads, r["elo"], r["margin"], beside))
-    bad = matchlib.report_selfplay(m, many, one)
-    if any(option == "Threads" for _, option in m["missing"]):
-        print("NOTE: the engine has no Threads option, so both sides searched alike: "
-              "this run shows that the match runs, not what threads are worth")
-    print("PGN: %s" % m["pgn"])
-    print("FAIL: forfeits or an unfinished match" if bad else
-          "OK: no time loss, illegal move or disconnect")
-    return 1 if bad else 0
+    return matchlib.finish_selfplay(m, many, one, "Threads", "searched", "threads are")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How soon "quit" ends the UCI "perft" self-test inside a deep depth.
 
-Usage: bench/perft-quit [ENGINE] [--runs 10] [--deep-runs 3]
+Usage: bench/perft-quit.py [ENGINE] [--runs 10] [--deep-runs 3]
 
 Each run starts the engine, sends "perft", waits for the line before a long
 depth, sends "quit" a random moment into that depth (seeded, the same every
@@ -13,11 +13,15 @@ none). Position 4's depth 6 (706 million leaves, seconds) for
 half a minute, for --deep-runs. The target: 100 ms at any depth.
 """
 import argparse
+import os
 import random
+import re
 import statistics
-import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
 
 # The line that ends just before each long depth, and how far into that
 # depth (seconds, drawn uniformly) the quit goes.
@@ -27,25 +31,18 @@ CASES = [
 ]
 
 
-def quit_latency(engine, trigger, delay):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            text=True, bufsize=1)
-    proc.stdin.write("perft\n")
-    proc.stdin.flush()
-    for line in proc.stdout:
-        if trigger in line:
-            break
-    else:
-        sys.exit("the engine ended before the depth began")
+def quit_latency(path, trigger, delay):
+    engine = matchlib.Engine([path])
+    engine.send("perft")
+    engine.read_until(re.compile(re.escape(trigger)))
     time.sleep(delay)
     t0 = time.perf_counter()
-    proc.stdin.write("quit\n")
-    proc.stdin.flush()
-    rest = proc.stdout.read()
-    proc.wait(timeout=600)
+    engine.send("quit")
+    rest = engine.read_rest()
+    status = engine.close(timeout=600)
     took = (time.perf_counter() - t0) * 1000
-    if proc.returncode != 0:
-        sys.exit(f"the engine ended with status {proc.returncode}")
+    if status != 0:
+        sys.exit(f"the engine ended with status {status}")
     return took, rest.count("\n")
 
 

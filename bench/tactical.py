@@ -5,13 +5,15 @@ through the engine and prints the pass count per suite and in total, and the
 wall time of the run. Takes about 6.5 minutes; run it on a quiet machine,
 since the count depends on how much search fits into each second.
 
-    bench/tactical [build-dir]      (default: build)
+    bench/tactical.py [build-dir]      (default: build)
 """
 import os
 import re
-import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
 
 SUITES = [  # name, first row, last row (0-based, inclusive)
     ("WAC", 0, 299),
@@ -32,11 +34,9 @@ def main():
     passed = [False] * ROWS
     seen = 0
     start = time.monotonic()
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            text=True, bufsize=1)
-    proc.stdin.write("bk\n")
-    proc.stdin.flush()
-    for line in proc.stdout:
+    proc = matchlib.Engine([engine])
+    proc.send("bk")
+    while (line := proc.read_line()) is not None:
         # A running tally ending in "\r" comes before each report but the first.
         m = REPORT.match(line.split("\r")[-1])
         if not m:
@@ -47,9 +47,7 @@ def main():
         if seen == ROWS:
             break
     wall = time.monotonic() - start
-    proc.stdin.write("quit\n")
-    proc.stdin.close()
-    proc.wait()
+    proc.close()
     if seen != ROWS:
         sys.exit(f"the engine reported {seen} of {ROWS} rows")
 

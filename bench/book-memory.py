@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Peak memory and time of the book builder on the project's game collection.
 
-Usage: bench/book-memory [--runs N] [--games FILE] [TOOL...]
+Usage: bench/book-memory.py [--runs N] [--games FILE] [TOOL...]
 
 Unpacks data/games/games.txt.xz (or FILE) once into a temporary file, then
 runs each TOOL (default build/tarvolin-book) on it N times (default 5),

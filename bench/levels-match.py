@@ -72,8 +72,7 @@ def parse_args():
                    help="seed of the openings' order (default: a random one, printed)")
     p.add_argument("--out", default=None,
                    help="folder for the PGNs and logs (default build/levels-match)")
-    p.add_argument("--fastchess", default=None,
-                   help="fastchess binary (default: built by ../shared/tools/build-fastchess)")
+    matchlib.add_fastchess_flag(p)
     args = p.parse_args()
     try:
         args.elo = [int(e) for e in args.elo.split(",") if e.strip()]

@@ -9,8 +9,8 @@ whether on is ahead at 95 %: the lower end of the interval above 0, or with
 --sprt the SPRT accepting H1 (elo0 0, elo1 5, alpha = beta = 0.05, logistic
 Elo), --games then being the most it plays.
 
-  bench/draw-rules-match                 1000 games
-  bench/draw-rules-match --sprt --games 20000
+  bench/draw-rules-match.py                 1000 games
+  bench/draw-rules-match.py --sprt --games 20000
 
 A game pair takes two cores, so 15 cores play seven games at once. Exit
 status: 0 when no game was forfeited (time loss, illegal move, disconnect)
@@ -21,7 +21,6 @@ on is ahead is in the output, not the status. Run with --help for the flags.
 import argparse
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import matchlib  # noqa: E402
@@ -41,10 +40,7 @@ def main():
     args = p.parse_args()
     if args.sprt and args.elo1 <= args.elo0:
         matchlib.fail_setup(PROG, "--elo1 must be above --elo0")
-    matchlib.check_selfplay_flags(PROG, args, PROG)
-    cores, fit = matchlib.concurrency_for(2)
-    if args.concurrency is None:
-        args.concurrency = fit
+    cores, _ = matchlib.check_selfplay_flags(PROG, args, 2)
     on, off = "Tarvolin-draws-on", "Tarvolin-draws-off"
     # The book off on both sides: its moves would measure nothing here.
     common = ["option.Threads=1", "option.OwnBook=false"] + args.options
@@ -57,19 +53,17 @@ def main():
            ("SPRT [%g, %g] of at most %d games" % (args.elo0, args.elo1, games)) if args.sprt
            else "%d games" % games, args.engine))
     print("  concurrency %d: %d cores, 2 a game pair" % (args.concurrency, cores))
-    print("  openings %s (seed %d), output in %s" % (args.openings, args.seed, args.out), flush=True)
     extra = ["-resign", "movecount=3", "score=1000", "twosided=true"]
     if args.sprt:
         extra += ["-sprt", "elo0=%g" % args.elo0, "elo1=%g" % args.elo1, "alpha=0.05", "beta=0.05",
                   "model=logistic"]
-    start = time.monotonic()
     # No draw adjudication by score: how the engines handle drawn play is
     # what this match measures. Lost games are still cut short.
     m = matchlib.selfplay(args, first, second, extra)
-    minutes = (time.monotonic() - start) / 60
 
     r = m["results"]
-    print("Result: Draw Rules on against off, %d games at %s in %.1f min" % (m["finished"], args.tc, minutes))
+    print("Result: Draw Rules on against off, %d games at %s in %.1f min" %
+          (m["finished"], args.tc, m["minutes"]))
     if r["elo"] is None:
         print("Elo: none printed by fastchess (see %s)" % m["out"])
         ahead = "unknown"
@@ -86,14 +80,7 @@ def main():
         print("on ahead at 95 %%: %s (the SPRT's verdict)" % ahead)
     else:
         print("on ahead at 95 %%: %s (the lower end of the interval above 0)" % ahead)
-    bad = matchlib.report_selfplay(m, on, off)
-    if any(option == "Draw Rules" for _, option in m["missing"]):
-        print("NOTE: the engine has no Draw Rules option, so both sides played alike: "
-              "this run shows that the match runs, not what the rules are worth")
-    print("PGN: %s" % m["pgn"])
-    print("FAIL: forfeits or an unfinished match" if bad else
-          "OK: no time loss, illegal move or disconnect")
-    return 1 if bad else 0
+    return matchlib.finish_selfplay(m, on, off, "Draw Rules", "played", "the rules are")
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 # "go perft N" on the same positions and depths, one after the other in this
 # run, and prints the ratio of the two total times (below 1.0: Tarvolin is faster).
 #
-#   bench/perft-vs-stockfish [build-dir]
+#   bench/perft-vs-stockfish.sh [build-dir]
 set -euo pipefail
 build=${1:-build}
 bench="$build/bench/bench-perft"

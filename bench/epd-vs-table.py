@@ -6,7 +6,7 @@ the same depth (bench-suite-table), and prints per suite: whether the two
 epd reports are the same, the passes of each, and the records whose move or
 verdict differs between the file and the table.
 
-    bench/epd-vs-table [build-dir] [depth]      (defaults: build, 8)
+    bench/epd-vs-table.py [build-dir] [depth]      (defaults: build, 8)
 """
 import os
 import re

@@ -83,8 +83,7 @@ def parse_args():
     p.add_argument("--opponent-margin", type=int, default=100, metavar="MS",
                    help="time margin the opponent gets, so that its own overruns do not cut games short "
                         "(default 100 ms; Tarvolin always gets none)")
-    p.add_argument("--fastchess", default=None,
-                   help="fastchess binary (default: built by ../shared/tools/build-fastchess)")
+    matchlib.add_fastchess_flag(p)
     p.add_argument("--engine-log", action="store_true",
                    help="also write every line between fastchess and the engines into the log")
     args = p.parse_args()

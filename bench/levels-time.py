@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """How long a level's search takes without a clock, against a clock's budget.
 
-Usage: bench/levels-time [ENGINE] [--elo 800,1100,1350,1600,1700,1800,1849] [--tc 10+0.1]
+Usage: bench/levels-time.py [ENGINE] [--elo 800,1100,1350,1600,1700,1800,1849] [--tc 10+0.1]
 
 For each UCI_Elo, one engine process with UCI_LimitStrength and OwnBook off
 searches every bench position (read from the engine's own "bench" output)
@@ -18,23 +18,13 @@ import argparse
 import os
 import re
 import statistics
-import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import matchlib  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-
-
-def bench_positions(engine):
-    out = subprocess.run([engine, "bench"], capture_output=True, text=True, check=True).stdout
-    fens = []
-    for line in out.splitlines():
-        m = re.match(r"\s*position\s+\d+:.*nodes\s+\d+\s+(\S+ [wb] \S+ \S+)", line, re.I)
-        if m:
-            fens.append(m.group(1))
-    if not fens:
-        sys.exit("no positions in the engine's bench output")
-    return fens
 
 
 def budget_ms(tc):
@@ -47,36 +37,18 @@ def budget_ms(tc):
     return min(left / 30 + inc * 3 / 4, left / 2)
 
 
-def measure(engine, elo, fens):
-    proc = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                            bufsize=1)
-
-    def send(line):
-        proc.stdin.write(line + "\n")
-        proc.stdin.flush()
-
-    def read_until(prefix):
-        while True:
-            line = proc.stdout.readline()
-            if not line:
-                sys.exit("the engine ended early")
-            if line.startswith(prefix):
-                return line
-
-    send("setoption name OwnBook value false")
-    send("setoption name UCI_LimitStrength value true")
-    send("setoption name UCI_Elo value %d" % elo)
+def measure(path, elo, fens):
+    engine = matchlib.Engine([path])
+    engine.uci([("OwnBook", "false"), ("UCI_LimitStrength", "true"), ("UCI_Elo", elo)])
     times = []
     for fen in fens:
-        send("position fen " + fen)
-        send("isready")
-        read_until("readyok")
+        engine.send("position fen " + fen)
+        engine.ready()
         start = time.monotonic()
-        send("go nodes 1000000000")
-        read_until("bestmove")
+        engine.send("go nodes 1000000000")
+        engine.read_until("bestmove")
         times.append(1000 * (time.monotonic() - start))
-    send("quit")
-    proc.wait()
+    engine.close()
     return times
 
 
@@ -86,7 +58,7 @@ def main():
     p.add_argument("--elo", default="800,1100,1350,1600,1700,1800,1849")
     p.add_argument("--tc", default="10+0.1")
     args = p.parse_args()
-    fens = bench_positions(args.engine)
+    fens = matchlib.bench_positions(args.engine)
     budget = budget_ms(args.tc)
     print("%d bench positions; the first move's budget at %s: %.0f ms" % (len(fens), args.tc, budget))
     print("%7s %10s %10s %14s" % ("UCI_Elo", "median ms", "max ms", "inside budget"))
