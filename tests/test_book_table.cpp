@@ -12,18 +12,12 @@
 #include "book.h"
 #include "move.h"
 #include "telling_rows.h"
+#include "test_support.h"
 
 namespace {
 
 std::tuple<uint64_t, int, int> order(const BookEntry &e) {
     return {e.key, e.src, e.dst};
-}
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Rows of each key: index of the first and one past the last (keys are contiguous).

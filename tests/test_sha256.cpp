@@ -11,15 +11,9 @@
 #include <string>
 
 #include "sha256.h"
+#include "test_support.h"
 
 namespace {
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 struct DigestCase {
     std::string text;
     const char *digest;

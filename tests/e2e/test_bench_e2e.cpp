@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "test_support.h"
 
 namespace {
 const std::string BENCH = TARVOLIN_SOURCE_DIR "/bench/";
@@ -37,12 +38,6 @@ std::string fastchess_double(const std::string &dir) {
     return path;
 }
 
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 } // namespace
 
 // The fastchess a match runs: the one --fastchess names, else fastchess on
@@ -95,7 +90,7 @@ TEST(BenchMatches, FastchessFromTheFlagThenThePath) {
             continue;
         }
         EXPECT_EQ(run.status, 1) << c.name << ": " << run.err;
-        std::string output = read_text(out + "/" + c.output);
+        std::string output = read_file(out + "/" + c.output);
         EXPECT_NE(output.find("\nfastchess double " + c.used + "\n"), std::string::npos)
             << c.name << ": " << output;
         EXPECT_NE(run.out.find("0 of 2 games finished"), std::string::npos)

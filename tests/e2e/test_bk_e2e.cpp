@@ -16,17 +16,11 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "test_support.h"
 
 namespace {
 // The project's copy of the suites, which the generator reads by default.
 const char *const SUITES = TARVOLIN_SOURCE_DIR "/data/suites";
-
-std::string read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // The generator's default run (the project's copy of the suites) gives the
 // committed table, header and sha256 of each file included; missing or changed

@@ -43,13 +43,6 @@ std::string write_file(const std::string &name, const std::string &text) {
     return path;
 }
 
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Runs the builder on a file holding `games`; returns its standard output.
 std::string build_rows(const std::string &games, int *status) {
     std::string path = write_file("games.txt", games);
@@ -260,8 +253,8 @@ TEST(BookTable, RegeneratesFromTheGames) {
                           TARVOLIN_BOOK_TOOL + "' '" + output + "'";
     int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
-    std::string fresh = read_text(output);
-    std::string committed = read_text(TARVOLIN_SOURCE_DIR "/src/book_table.cpp");
+    std::string fresh = read_file(output);
+    std::string committed = read_file(TARVOLIN_SOURCE_DIR "/src/book_table.cpp");
     EXPECT_EQ(fresh.size(), committed.size());
     EXPECT_TRUE(fresh == committed) << "src/book_table.cpp differs from make-book's output";
 }
@@ -383,7 +376,7 @@ TEST(MakeBook, BadInputIsOneLineAndNoTable) {
         EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << c.name << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
         EXPECT_EQ(directory_names(dir), before) << c.name;
-        if (c.older_table) { EXPECT_EQ(read_text(output), older) << c.name; }
+        if (c.older_table) { EXPECT_EQ(read_file(output), older) << c.name; }
     }
     std::error_code error;
     std::filesystem::remove_all(dir, error);

@@ -2,7 +2,9 @@
 #pragma once
 // Small helpers the unit tests share.
 
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,4 +112,12 @@ inline std::vector<std::string> split_lines(const std::string &text) {
         start = nl + 1;
     }
     return lines;
+}
+
+// Returns the bytes of the file at `path` ("" when it cannot be read).
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
