@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "book.h"
 
+#include "gen.h"
 #include "util.h"
 
 int book_move(Board *board, Move *move) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gen.h"
+#include "board.h"
 
 struct BookEntry {
     uint64_t key;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "gen.h"
 #include "move_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 // squares and ":" for captures. The written parts must fit exactly one legal
 // move.
 
-#include "gen.h"
+#include "board.h"
 
 constexpr int SAN_READ_FOUND = 1;      // exactly one legal move fits
 constexpr int SAN_READ_NOT_A_MOVE = 0; // the text has no move's shape at all

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board.h"
+#include "gen.h"
 #include "table.h"
 
 constexpr int INF = 1000000;

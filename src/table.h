@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gen.h"
+#include "types.h"
 
 constexpr uint8_t TABLE_EXACT = 1;
 constexpr uint8_t TABLE_ALPHA = 2;
