@@ -386,7 +386,8 @@ def concurrency_for(threads_per_pair):
 
 def selfplay(args, first, second, extra=()):
     """Plays args.engine against itself, first and second each (name, [option
-    words]), at args.tc for args.games games (rounded up to pairs, each
+    words]) or (name, [option words], engine) for a side with an engine of its
+    own, at args.tc for args.games games (rounded up to pairs, each
     opening of args.openings played with both colours) at args.concurrency,
     into args.out. Returns what came of it, with the minutes it took; prints
     the openings and progress as it goes."""
@@ -400,8 +401,10 @@ def selfplay(args, first, second, extra=()):
     rounds = (args.games + 1) // 2
     tc = args.tc if args.tc.startswith(("tc=", "st=")) else "tc=" + args.tc
     cmd = [args.fastchess]
-    for name, options in (first, second):
-        cmd += ["-engine", "cmd=" + args.engine, "name=" + name, *options]
+    for side in (first, second):
+        name, options = side[0], side[1]
+        engine = side[2] if len(side) > 2 else args.engine
+        cmd += ["-engine", "cmd=" + engine, "name=" + name, *options]
     cmd += ["-each", tc, "timemargin=0",
             "-openings", "file=" + args.openings, "format=pgn", "order=random",
             "-srand", str(args.seed),
@@ -451,9 +454,10 @@ def report_selfplay(m, first, second):
     return bad
 
 
-def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1"):
-    p.add_argument("--engine", default=None,
-                   help="engine to test (default: build/tarvolin in the repository)")
+def add_selfplay_flags(p, out_default, games_default, tc_default="10+0.1", engine_flag=True):
+    if engine_flag:
+        p.add_argument("--engine", default=None,
+                       help="engine to test (default: build/tarvolin in the repository)")
     p.add_argument("--games", type=int, default=games_default,
                    help="games, rounded up to an even number (default %d)" % games_default)
     p.add_argument("--tc", default=tc_default,

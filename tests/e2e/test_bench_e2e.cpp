@@ -99,3 +99,65 @@ TEST(BenchMatches, FastchessFromTheFlagThenThePath) {
     std::error_code error;
     std::filesystem::remove_all(root, error);
 }
+
+// bench/sprt.py plays one build against another: each side's engine, both
+// sides' options and each side's own (after the common ones, so that they
+// win), and the SPRT's bounds reach fastchess. The stand-in prints the words
+// it was given, one a line.
+TEST(BenchMatches, SprtPlaysEachBuildWithItsOptions) {
+    const std::string dir = fresh_dir("sprt");
+    const std::string fastchess = dir + "/fastchess";
+    std::ofstream(fastchess) << "#!/bin/sh\nfor word in \"$@\"; do echo \"word $word\"; done\n";
+    std::filesystem::permissions(fastchess, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    const std::string old_engine = dir + "/old-tarvolin";
+    std::filesystem::copy_file(TARVOLIN_ENGINE, old_engine);
+    const std::string openings = TARVOLIN_SOURCE_DIR "/tests/fixtures/book_games.pgn";
+    const std::string script = BENCH + "sprt.py";
+    const std::vector<std::string> args = {TARVOLIN_ENGINE, old_engine,
+                                           "--elo0",        "-5",
+                                           "--elo1",        "0",
+                                           "--option",      "Hash=32",
+                                           "--new-option",  "Move Overhead=50",
+                                           "--old-option",  "Draw Rules=false",
+                                           "--games",       "2",
+                                           "--concurrency", "1",
+                                           "--seed",        "1",
+                                           "--openings",    openings,
+                                           "--fastchess",   fastchess,
+                                           "--out",         dir + "/out"};
+    ProcessRun run = process_run(script.c_str(), args);
+    EXPECT_EQ(run.status, 1) << run.err; // the stand-in plays no game
+    std::vector<std::string> words;
+    for (const std::string &line : split_lines(read_file(dir + "/out/match.out")))
+        if (line.rfind("word ", 0) == 0) words.push_back(line.substr(5));
+    // Each side's words, from its -engine to the next dash word.
+    auto side = [&](const std::string &name) {
+        std::vector<std::string> found;
+        for (size_t i = 0; i + 2 < words.size(); i++)
+            if (words[i] == "-engine" && words[i + 2] == "name=" + name)
+                for (size_t j = i + 1; j < words.size() && words[j][0] != '-'; j++)
+                    found.push_back(words[j]);
+        return found;
+    };
+    const std::vector<std::string> common = {"option.Draw Rules=true", "option.Threads=1",
+                                             "option.OwnBook=false", "option.Hash=32"};
+    std::vector<std::string> want_new = {"cmd=" + std::string(TARVOLIN_ENGINE), "name=new"};
+    want_new.insert(want_new.end(), common.begin(), common.end());
+    want_new.push_back("option.Move Overhead=50");
+    std::vector<std::string> want_old = {"cmd=" + old_engine, "name=old"};
+    want_old.insert(want_old.end(), common.begin(), common.end());
+    want_old.push_back("option.Draw Rules=false");
+    EXPECT_EQ(side("new"), want_new);
+    EXPECT_EQ(side("old"), want_old);
+    const std::string joined = [&] {
+        std::string all;
+        for (const std::string &w : words) all += w + " ";
+        return all;
+    }();
+    EXPECT_NE(joined.find("-sprt elo0=-5 elo1=0 alpha=0.05 beta=0.05 model=logistic "),
+              std::string::npos)
+        << joined;
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+}
