@@ -53,10 +53,7 @@ def main():
            ("SPRT [%g, %g] of at most %d games" % (args.elo0, args.elo1, games)) if args.sprt
            else "%d games" % games, args.engine))
     print("  concurrency %d: %d cores, 2 a game pair" % (args.concurrency, cores))
-    extra = ["-resign", "movecount=3", "score=1000", "twosided=true"]
-    if args.sprt:
-        extra += ["-sprt", "elo0=%g" % args.elo0, "elo1=%g" % args.elo1, "alpha=0.05", "beta=0.05",
-                  "model=logistic"]
+    extra = matchlib.RESIGN_WORDS + (matchlib.sprt_words(args.elo0, args.elo1) if args.sprt else [])
     # No draw adjudication by score: how the engines handle drawn play is
     # what this match measures. Lost games are still cut short.
     m = matchlib.selfplay(args, first, second, extra)

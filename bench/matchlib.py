@@ -426,6 +426,18 @@ def selfplay(args, first, second, extra=()):
             "pgn": os.path.join(args.out, "match.pgn"), "minutes": (time.monotonic() - start) / 60}
 
 
+# Resign once both sides agree on 1000 cp for 3 moves: lost games are cut
+# short, drawn play is played out.
+RESIGN_WORDS = ["-resign", "movecount=3", "score=1000", "twosided=true"]
+
+
+def sprt_words(elo0, elo1):
+    """fastchess's words for an SPRT of H0 elo0 against H1 elo1 (alpha = beta =
+    0.05, logistic Elo)."""
+    return ["-sprt", "elo0=%g" % elo0, "elo1=%g" % elo1, "alpha=0.05", "beta=0.05",
+            "model=logistic"]
+
+
 def report_selfplay(m, first, second):
     """Prints the W/D/L, the endings, the forfeits and what did not go as
     asked; returns True when a game was forfeited or the match fell short."""

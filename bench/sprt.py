@@ -67,10 +67,8 @@ def main():
     if new == old:
         print("NOTE: NEW and OLD are the same program: the SPRT can only accept H0 or run long")
     print("  concurrency %d: %d cores, 2 a game pair" % (args.concurrency, cores))
-    extra = ["-resign", "movecount=3", "score=1000", "twosided=true",
-             "-sprt", "elo0=%g" % args.elo0, "elo1=%g" % args.elo1, "alpha=0.05", "beta=0.05",
-             "model=logistic"]
-    m = matchlib.selfplay(args, first, second, extra)
+    m = matchlib.selfplay(args, first, second,
+                          matchlib.RESIGN_WORDS + matchlib.sprt_words(args.elo0, args.elo1))
 
     r = m["results"]
     print("Result: new against old, %d games at %s in %.1f min" %

@@ -49,8 +49,8 @@ def main():
     # Games decided on the board are cut short: both sides sure of a large
     # score for a few moves, or of a level one late in the game.
     m = matchlib.selfplay(args, first, second,
-                          ["-resign", "movecount=3", "score=1000", "twosided=true",
-                           "-draw", "movenumber=40", "movecount=8", "score=10"])
+                          matchlib.RESIGN_WORDS +
+                          ["-draw", "movenumber=40", "movecount=8", "score=10"])
 
     r = m["results"]
     print("Result: Threads %d against Threads 1, %d games at %s in %.1f min" %
