@@ -38,25 +38,20 @@ int64_t threads_max_now() {
 constexpr uint64_t HASH_SAY_BYTES = 512 * MIB;
 
 // Says, before the wait, that the table of `mib` is being set up when that
-// takes a while; a GUI waiting for readyok shows why in its log. Not when the
-// table stays as it is (the same Hash again), nor when it will come out
-// smaller than asked: then the line after the wait says what it got. The
-// table of the Hash before counts as free, as table_cache_resize counts it.
-void say_preparing(const EngineOptions *options, int64_t mib) {
-    if (mib == options->hash_mb) return;
-    const int bits = table_hash_bits(mib, MEMORY_UNKNOWN);
-    const uint64_t bytes = table_bytes_of(bits);
+// takes a while; a GUI waiting for readyok shows why in its log. Not when no
+// new table is made (the same size again), nor when it will come out
+// smaller than asked: then the line after the wait says what it got.
+void say_preparing(int64_t mib) {
+    const uint64_t bytes = table_cache_resize_bytes(mib);
     if (bytes < HASH_SAY_BYTES) return;
-    const uint64_t held = table_bytes_of(table_hash_bits(options->hash_mb, MEMORY_UNKNOWN));
-    const uint64_t available = memory_available();
-    if (available != MEMORY_UNKNOWN && table_hash_bits(mib, available + held) < bits) return;
+    if (bytes < table_bytes_of(table_hash_bits(mib, MEMORY_UNKNOWN))) return;
     out_printf("info string Hash: preparing a transposition table of %" PRIu64
                " MiB, which can take some seconds\n",
                (bytes + MIB - 1) / MIB);
 }
 
-int64_t take_hash(const EngineOptions *options, int64_t mib) {
-    say_preparing(options, mib);
+int64_t take_hash(const EngineOptions *, int64_t mib) {
+    say_preparing(mib);
     const int64_t used = table_cache_resize(mib);
     if (used < mib)
         out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,

@@ -189,6 +189,32 @@ void table_thread_release() {
     own = ThreadPair{};
 }
 
+namespace {
+
+// The slot bits a resize to `mib` gives the process's table now (the cache's
+// mutex held): the memory the table holds counts as free, as it goes first.
+int resize_bits(int64_t mib) {
+    const uint64_t held =
+        cache.table.entries
+            ? table_bytes_of(std::countr_zero(static_cast<uint64_t>(cache.table.size)))
+            : 0;
+    const uint64_t available = memory_available();
+    return cache_bits(mib, available == MEMORY_UNKNOWN ? available : available + held);
+}
+
+// Whether the process's table already has 2^bits slots.
+bool has_bits(int bits) {
+    return cache.table.entries && cache.table.size == int64_t{1} << bits;
+}
+} // namespace
+
+uint64_t table_cache_resize_bytes(int64_t mib) {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (cache.taken) return 0;
+    const int bits = resize_bits(clamp_mib(mib));
+    return has_bits(bits) ? 0 : table_bytes_of(bits);
+}
+
 int64_t table_cache_resize(int64_t mib) {
     std::lock_guard<std::mutex> guard(cache.mutex);
     mib = clamp_mib(mib);
@@ -200,14 +226,8 @@ int64_t table_cache_resize(int64_t mib) {
         cache.resized = 1;
         return mib;
     }
-    // The memory the table holds now counts as free: it goes first.
-    const uint64_t held =
-        cache.table.entries
-            ? table_bytes_of(std::countr_zero(static_cast<uint64_t>(cache.table.size)))
-            : 0;
-    const uint64_t available = memory_available();
-    int bits = cache_bits(mib, available == MEMORY_UNKNOWN ? available : available + held);
-    if (!cache.table.entries || cache.table.size != int64_t{1} << bits) {
+    int bits = resize_bits(mib);
+    if (!has_bits(bits)) {
         table_free(&cache.table);
         bits = alloc_cache_table(bits);
     }

@@ -37,6 +37,11 @@ int table_hash_bits(int64_t mib, uint64_t available);
 // (0: not even the 1 MiB table, and searches then run without one).
 int64_t table_cache_resize(int64_t mib);
 
+// Returns the bytes of the new table table_cache_resize(mib) would allocate
+// now (the memory free now, before the system may refuse some), or 0 when
+// it would allocate none: the table has that size already, or a search holds it.
+uint64_t table_cache_resize_bytes(int64_t mib);
+
 // Empties the process's tables now, as a search finds them (a no-op while a
 // search holds them: they are emptied when it hands them back).
 void table_cache_clear();
