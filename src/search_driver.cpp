@@ -38,7 +38,7 @@ void deepen_one(Search *search, Board *board, int max_depth, double start) {
         int r, widened;
         do {
             r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &search->move);
-            if (stopped(search)) return;
+            if (search_stopped(search)) return;
             widened = window_widen(&w, r);
         } while (widened > 0);
         if (widened < 0) return;
@@ -100,7 +100,7 @@ void deepen_lines(Search *search, Board *board, int max_depth, double start) {
             int r, widened;
             do {
                 r = root_search(search, board, depth, 0, w.c - w.lo, w.c + w.hi, &move);
-                widened = stopped(search) ? -1 : window_widen(&w, r);
+                widened = search_stopped(search) ? -1 : window_widen(&w, r);
             } while (widened > 0);
             if (widened < 0 || r == -INF) {
                 search->excluded_count = 0;

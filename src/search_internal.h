@@ -37,7 +37,7 @@ using SearchClock = std::chrono::steady_clock;
 
 // Whether the search must end now: the caller's flag, or its own limits
 // (timer, node count; the count raises the search's flag as the timer would).
-inline int stopped(Search *search) {
+inline int search_stopped(Search *search) {
     if (search->poll_at && search->nodes >= search->poll_at) search_poll(search);
     return search->halt.load(std::memory_order_relaxed) |
            search->stop->load(std::memory_order_relaxed);

@@ -364,7 +364,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         if constexpr (SHARED) {
             if (busy) search_busy_leave(busy);
         }
-        if (stopped(search)) return 0;
+        if (search_stopped(search)) return 0;
         if (score > -INF) legal = 1;
         if (score >= beta) {
             if (store) {
@@ -402,7 +402,7 @@ int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, i
         prefetch_slots(search, board, depth - 1);
         int score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &moves[i], &undo);
-        if (stopped(search)) return 0;
+        if (search_stopped(search)) return 0;
         if (score > alpha) {
             best = i;
             alpha = score;

@@ -9,8 +9,6 @@
 #include "move.h"
 #include "search_order.h"
 
-// Writes the first legal move of the sorted root list into `move`; returns 0
-// (and leaves `move`) when the side to move has no legal move.
 int search_first_root_move(Search *search, Board *board, Move *move) {
     Move moves[MAX_MOVES];
     int n = gen_moves(board, moves);

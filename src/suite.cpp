@@ -511,7 +511,6 @@ int suite_main(int argc, char **argv) {
     if (!several && unreadable_files) return 1;
     int total = static_cast<int>(run.records.size());
 
-    std::setbuf(stdout, nullptr);
     table_cache_prepare(); // not inside the first record's second
     auto start = Clock::now();
     struct sigaction action {};
