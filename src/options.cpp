@@ -15,6 +15,7 @@
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"
+#include "tt.h"
 #include "util.h"
 
 namespace {
@@ -50,7 +51,14 @@ void say_preparing(int64_t mib) {
                (bytes + MIB - 1) / MIB);
 }
 
-int64_t take_hash(const EngineOptions *, int64_t mib) {
+int64_t take_hash(const EngineOptions *options, int64_t mib) {
+    if (options->mode == OPTION_MODE_MODERN) {
+        const int64_t got = tt_resize(mib);
+        if (got < mib)
+            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,
+                       got);
+        return mib;
+    }
     say_preparing(mib);
     const int64_t used = table_cache_resize(mib);
     if (used < mib)
@@ -68,8 +76,30 @@ int64_t take_threads(const EngineOptions *, int64_t threads) {
 
 int64_t take_clear_hash(const EngineOptions *, int64_t) {
     table_cache_clear();
+    tt_clear();
     return 0;
 }
+
+// A new mode empties every table. Only the mode's own transposition table
+// keeps its memory: Modern's takes Hash's size, Classic's comes back on the
+// next "isready" or search.
+int64_t take_mode(const EngineOptions *options, int64_t mode) {
+    if (mode == options->mode) return mode;
+    table_cache_clear();
+    if (mode == OPTION_MODE_MODERN) {
+        table_cache_release();
+        const int64_t got = tt_resize(options->hash_mb);
+        if (got < options->hash_mb)
+            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n",
+                       options->hash_mb, got);
+    } else {
+        tt_free();
+        table_cache_resize(options->hash_mb);
+    }
+    return mode;
+}
+
+constexpr const char *MODE_WORDS[] = {"Classic", "Modern"};
 
 int64_t take_chess960(const EngineOptions *, int64_t on) {
     move_set_chess960(static_cast<int>(on));
@@ -155,6 +185,21 @@ constexpr OptionRow OPTION_ROWS[] = {
      .take = take_chess960,
      .help = "castles written and read as the king taking its own rook, and a FEN's KQkq read as "
              "X-FEN"},
+    {.name = "Mode",
+     .kind = OPTION_COMBO,
+     .fallback = OPTION_MODE_CLASSIC,
+     .min = OPTION_MODE_CLASSIC,
+     .max = OPTION_MODE_MODERN,
+     .field = &EngineOptions::mode,
+     .limit = &SearchLimits::modern,
+     .take = take_mode,
+     .help = "Classic, the engine as it always played, or Modern, a modern engine's search, time "
+             "use and report",
+     .words = MODE_WORDS},
+    {.name = "UCI_AnalyseMode",
+     .kind = OPTION_CHECK,
+     .field = &EngineOptions::analyse_mode,
+     .help = "analysis: no book move and no pause before an answer"},
 };
 constexpr int OPTION_COUNT = static_cast<int>(std::size(OPTION_ROWS));
 
@@ -242,6 +287,12 @@ void options_print() {
         else if (row.kind == OPTION_CHECK)
             out_printf("option name %s type check default %s\n", row.name,
                        row.fallback ? "true" : "false");
+        else if (row.kind == OPTION_COMBO) {
+            std::string line = std::string("option name ") + row.name + " type combo default " +
+                               row.words[row.fallback];
+            for (int64_t i = row.min; i <= row.max; i++) line += std::string(" var ") + row.words[i];
+            out_printf("%s\n", line.c_str());
+        }
         else
             out_printf("option name %s type button\n", row.name);
     }
@@ -288,7 +339,19 @@ int options_setoption(EngineOptions *options, char *text) {
         return 0;
     }
     int64_t v = 0;
-    if (row->kind == OPTION_CHECK) {
+    if (row->kind == OPTION_COMBO) {
+        v = -1;
+        for (int64_t i = row->min; i <= row->max; i++)
+            if (same_text(value, row->words[i])) v = i;
+        if (v < 0) {
+            std::string words;
+            for (int64_t i = row->min; i <= row->max; i++)
+                words += std::string(i > row->min ? ", " : "") + row->words[i];
+            out_printf("info string option %s takes one of %s, not %s\n", row->name, words.c_str(),
+                       value.c_str());
+            return 0;
+        }
+    } else if (row->kind == OPTION_CHECK) {
         if (same_text(value, "true")) {
             v = 1;
         } else if (!same_text(value, "false")) {

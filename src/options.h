@@ -22,13 +22,16 @@ struct EngineOptions {
     int32_t limit_strength;   // UCI_LimitStrength: play at the level of `elo`
     int32_t elo;              // UCI_Elo
     int32_t chess960;         // UCI_Chess960: castling text, and how a FEN's KQkq reads
+    int32_t mode;             // Mode: 0 Classic, 1 Modern
+    int32_t analyse_mode;     // UCI_AnalyseMode: no book move and no pause
 };
 
-enum OptionKind { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON };
+enum OptionKind { OPTION_SPIN, OPTION_CHECK, OPTION_BUTTON, OPTION_COMBO };
 
 // One option: how "uci" announces it, what "setoption" accepts and where the
 // value goes. A check's values are 0 and 1; a button has none. A row names
-// what it has (designated initializers): the rest is 0 or null.
+// what it has (designated initializers): the rest is 0 or null. A combo's
+// value is the index of its word in `words`, matched without regard to case.
 struct OptionRow {
     const char *name;
     OptionKind kind;
@@ -42,6 +45,7 @@ struct OptionRow {
     // The option's own work when set; returns the value kept (null: the value).
     int64_t (*take)(const EngineOptions *options, int64_t value) = nullptr;
     const char *help; // one line, which the option's entries in the documents begin with
+    const char *const *words = nullptr; // a combo's values, min..max
 };
 
 // The options in the order "uci" announces them.
@@ -64,6 +68,10 @@ void options_to_limits(const EngineOptions *options, SearchLimits *limits);
 // Sets the largest Hash announced and accepted, MiB, for a host with less
 // memory than TABLE_HASH_MAX_MB (clamped to TABLE_HASH_MIN_MB..TABLE_HASH_MAX_MB).
 void options_set_hash_max(int64_t mib);
+
+// The values of the combo Mode.
+constexpr int OPTION_MODE_CLASSIC = 0;
+constexpr int OPTION_MODE_MODERN = 1;
 
 // Prints the "option name ..." lines of the answer to "uci", one an option.
 void options_print();

@@ -45,6 +45,20 @@ struct SearchLimits {
     int32_t level_lines;
     int32_t level_spread;
     uint64_t level_seed;
+    // Mode Modern: the search, time use and report of a modern engine (0:
+    // the engine as above, every field below but no_pause unread).
+    int32_t modern;
+    // No pause before a book move or after a short search (UCI_AnalyseMode,
+    // and a level in Mode Modern).
+    int32_t no_pause;
+    // Modern: the deepening ends after a depth past this many seconds from
+    // the limits' start, stretched while the best move changes (0: none);
+    // `duration` is then the hard limit.
+    double soft_duration;
+    int32_t mate_moves; // Modern, "go mate N": ends once a mate in N or fewer is found
+    // Modern, "go searchmoves": the root searches only these legal moves (0: all).
+    int32_t searchmoves_count;
+    Move searchmoves[MAX_MOVES];
 };
 
 // The game around a searched position, for the draw rules: the keys of the
@@ -85,6 +99,7 @@ struct SearchLine {
 };
 
 struct SearchRun;
+struct ModernThread;
 
 // The record every searching function is handed, for one search.
 struct Search {
@@ -128,6 +143,7 @@ struct Search {
     Move level_move;
     int32_t has_level_move = 0;
     SearchLine line;
+    ModernThread *modern = nullptr; // the Modern search's record of this thread (made on use)
 };
 
 // Returns 1 when only a stop can end a search under `limits`: no time, depth
@@ -211,5 +227,6 @@ void do_search(Search *search, Board *board);
 
 // Deepens to `depth` (or an earlier mate) as do_search does, but without
 // book, timer, output or pauses, with fresh tables; returns the nodes and
-// writes the chosen move (0000 when there is no legal move). For "bench".
-uint64_t search_fixed_depth(Board *board, int depth, Move *move);
+// writes the chosen move (0000 when there is no legal move). For "bench";
+// `modern` 1: the Modern search, to `depth`.
+uint64_t search_fixed_depth(Board *board, int depth, Move *move, int modern = 0);

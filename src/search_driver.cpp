@@ -18,9 +18,11 @@
 #include "move_text.h"
 #include "out.h"
 #include "search_internal.h"
+#include "search_modern.h"
 #include "table_cache.h"
 #include "threads.h"
 #include "timeman.h"
+#include "tt.h"
 #include "util.h"
 
 namespace {
@@ -187,6 +189,10 @@ int search_searched_lines(const SearchLimits *limits) {
 
 // Iterative deepening as the limits ask: one line, or several.
 void search_deepen(Search *search, Board *board, int max_depth, double start) {
+    if (search->limits.modern) {
+        modern_deepen(search, board, max_depth, start);
+        return;
+    }
     if (search_searched_lines(&search->limits) > 1 && search->helper < 0)
         deepen_lines(search, board, max_depth, start);
     else
@@ -219,6 +225,10 @@ int search_is_unlimited(const SearchLimits *limits) {
 
 void do_search(Search *search, Board *board) {
     const SearchLimits &limits = search->limits;
+    if (limits.modern) {
+        modern_do_search(search, board);
+        return;
+    }
     SearchRun *run = new SearchRun{};
     search->run = run;
     run->wall_start = SearchClock::now();
@@ -229,7 +239,7 @@ void do_search(Search *search, Board *board) {
     if (limits.use_book && book_move(board, &search->move)) {
         // Pondering or infinite, the book move waits for its flag, then
         // comes at once; else after the book's pause.
-        if (!search_hold_answer(search) && !limits.pondering)
+        if (!search_hold_answer(search) && !limits.pondering && !limits.no_pause)
             search_pause_second(search, run->wall_start, run->wall_start);
         if (limits.uci) {
             char text[8];
@@ -296,7 +306,7 @@ void do_search(Search *search, Board *board) {
     const int helper_line = helpers > 0 && search_take_deepest(search, board, helpers, start);
     choose_level_line(search, board);
 
-    if (!search_hold_answer(search) && search_run_clock(run) - start < 1.0)
+    if (!search_hold_answer(search) && !limits.no_pause && search_run_clock(run) - start < 1.0)
         search_pause_second(search, run->limit_wall, SearchClock::now());
     settle_move(search, board, has_move);
     // Match runners take a bestmove without an info line before it for a
@@ -337,11 +347,30 @@ void search_run_game(const SearchLimits *limits, Board *board, const GameHistory
     result->move = search->move;
     result->nodes = search->nodes;
     result->depth = search->depth;
+    modern_free(search);
     delete search;
 }
 
-uint64_t search_fixed_depth(Board *board, int depth, Move *move) {
+uint64_t search_fixed_depth(Board *board, int depth, Move *move, int modern) {
     Search *search = new Search{};
+    if (modern) {
+        // The Modern search's table kept, as in a game, but emptied first.
+        if (tt_mib() == 0) tt_resize(TABLE_HASH_DEFAULT_MB);
+        tt_clear();
+        search->limits.modern = 1;
+        search_line_start(search, board, nullptr);
+        *move = Move{0, 0, 0};
+        if (modern_start(search, board, now()) > 0) {
+            search->move = search->modern->roots[0].move;
+            tt_new_search();
+            modern_deepen(search, board, depth, now());
+            *move = search->move;
+        }
+        const uint64_t nodes = search->nodes;
+        modern_free(search);
+        delete search;
+        return nodes;
+    }
     TableSpare spare;
     table_cache_open(&search->table, &search->pawn_table, &spare);
     int has_move = search_first_root_move(search, board, &search->move);

@@ -16,6 +16,7 @@
 #include "move_text.h"
 #include "out.h"
 #include "search_internal.h"
+#include "search_modern.h"
 #include "table.h"
 #include "threads.h"
 
@@ -49,7 +50,8 @@ void helper_work(int index, void *context) {
     pawn_table_clear(&helper->pawn_table);
     Board board = run->root;
     Move move;
-    if (search_first_root_move(helper, &board, &move))
+    // A Modern helper makes its own root list (it has no Classic table).
+    if (helper->limits.modern || search_first_root_move(helper, &board, &move))
         search_deepen(helper, &board, SEARCH_DEPTH_CEILING, search_run_clock(run));
     helper->published.store(helper->nodes, std::memory_order_relaxed);
 }
@@ -182,6 +184,8 @@ void search_start_helpers(Search *search, const Board *board, int helpers) {
         helper->limits.level_lines = 0;
         helper->limits.level_spread = 0;
         helper->limits.level_seed = 0;
+        helper->limits.soft_duration = 0;
+        helper->limits.mate_moves = 0;
         helper->stop = &search->halt;
         helper->halt.store(0);
         helper->nodes = 0;
@@ -221,6 +225,7 @@ int search_threads_prepare(int threads) {
         static_cast<size_t>(threads_prepare(static_cast<int>(std::min(want, records.size()))));
     while (records.size() > ready) {
         pawn_table_free(&records.back()->pawn_table);
+        modern_free(records.back());
         delete records.back();
         records.pop_back();
     }

@@ -242,3 +242,8 @@ void table_cache_clear() {
     table_clear(&cache.table);
     pawn_table_clear(&cache.pawn_table);
 }
+
+void table_cache_release() {
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (!cache.taken) table_free(&cache.table);
+}

@@ -42,6 +42,10 @@ int64_t table_cache_resize(int64_t mib);
 // it would allocate none: the table has that size already, or a search holds it.
 uint64_t table_cache_resize_bytes(int64_t mib);
 
+// Releases the process's transposition table (not while a search holds
+// it); the next table_cache_prepare or search allocates it again.
+void table_cache_release();
+
 // Empties the process's tables now, as a search finds them (a no-op while a
 // search holds them: they are emptied when it hands them back).
 void table_cache_clear();

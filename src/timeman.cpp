@@ -19,6 +19,18 @@ int time_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo) {
     return static_cast<int>(std::clamp<int64_t>(budget, 1, INT32_MAX));
 }
 
+void time_modern_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo, double *soft,
+                        double *hard) {
+    const double left = static_cast<double>(std::max<int64_t>(0, time_ms - CLOCK_RESERVE_MS));
+    const double inc = static_cast<double>(std::clamp<int64_t>(inc_ms, 0, INT32_MAX));
+    const int64_t moves = movestogo > 0 ? std::min(movestogo, CLOCK_MOVES_MAX) : 25;
+    const double share = moves == 1 ? 0.8 : moves == 2 ? 0.5 : 0.3;
+    const double soft_ms = left / static_cast<double>(moves) + inc * 0.75;
+    const double hard_ms = std::max(1.0, std::min(soft_ms * 4.5, left * share));
+    *hard = hard_ms / 1000;
+    *soft = std::max(1.0, std::min(soft_ms, hard_ms)) / 1000;
+}
+
 double time_deadline(double limit) {
     return limit - std::min(0.020, limit / 10);
 }

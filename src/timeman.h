@@ -31,6 +31,17 @@ constexpr int64_t CLOCK_MOVES_MAX = 50;
 // Example: 10 s + 0.1 s a move gives 9950 / 30 + 75 = 406 ms.
 int time_clock_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo);
 
+// The Modern search's budget from the mover's clock (the interface's
+// overhead already taken off), in seconds: `soft`, the time after which no
+// new depth starts (the search stretches it while its best move is
+// unsettled), and `hard`, when the search ends whatever it is doing. With
+// left = time_ms - CLOCK_RESERVE_MS and m = movestogo (1..50; 25 when not
+// given): soft = left / m + 3/4 inc, hard = min(4.5 soft, a share of left:
+// 0.8 with one move to go, 0.5 with two, else 0.3), soft at most hard, both
+// at least 1 ms. Example: 10 s + 0.1 s gives soft 0.473 s, hard 2.13 s.
+void time_modern_budget(int64_t time_ms, int64_t inc_ms, int64_t movestogo, double *soft,
+                        double *hard);
+
 // Returns the seconds before a limit of `limit` seconds at which an explicitly
 // limited search stops: the limit less min(20 ms, a tenth of it), so the
 // answer reaches the caller inside the limit. Example: 0.1 gives 0.09.

@@ -18,6 +18,7 @@
 #include "search.h"
 #include "table_cache.h"
 #include "timeman.h"
+#include "tt.h"
 #include "util.h"
 
 Board board;
@@ -90,7 +91,11 @@ void handle_uci() {
 void handle_isready() {
     // GUIs send "isready" before a game: the tables get their memory now,
     // not during the first search's clock.
-    table_cache_prepare();
+    if (uci_options.mode == OPTION_MODE_MODERN) {
+        if (tt_mib() == 0) tt_resize(uci_options.hash_mb);
+    } else {
+        table_cache_prepare();
+    }
     out_ready();
 }
 
@@ -167,6 +172,43 @@ void handle_setoption(char *text) {
     options_setoption(&uci_options, text);
 }
 
+namespace {
+// The limits of a Modern "go": Max Move Time caps only a plain go (no clock,
+// movetime, depth, nodes or mate); a clock gives a soft and a hard limit; no
+// pause ever.
+void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o,
+                     SearchLimits *limits) {
+    limits->no_pause = 1;
+    limits->explicit_limit = 0;
+    limits->duration = 0;
+    limits->depth_limit = 0;
+    limits->node_limit = 0;
+    const int side = color == BLACK;
+    const int clock = !go->infinite && go->time_set[side];
+    const bool plain = !go->infinite && !go->movetime_set && !clock && go->depth <= 0 &&
+                       go->nodes <= 0 && go->mate <= 0;
+    if (plain) limits->duration = o->max_move_time_ms / 1000.0;
+    if (go->movetime_set && !go->infinite) {
+        limits->duration = go->movetime / 1000.0;
+        limits->explicit_limit = go->movetime > 0;
+    }
+    if (clock) {
+        const int64_t clock_ms = std::max<int64_t>(0, go->time[side] - o->move_overhead_ms);
+        double soft, hard;
+        time_modern_budget(clock_ms, go->inc[side], go->movestogo, &soft, &hard);
+        if (!limits->explicit_limit || hard < limits->duration) {
+            limits->duration = hard;
+            limits->soft_duration = soft;
+        }
+        limits->explicit_limit = 1;
+    }
+    if (go->depth > 0) limits->depth_limit = static_cast<int32_t>(std::min<int64_t>(go->depth, 99));
+    if (go->nodes > 0) limits->node_limit = static_cast<uint64_t>(go->nodes);
+    if (go->depth > 0 || go->nodes > 0) limits->explicit_limit = 1;
+    if (go->mate > 0) limits->mate_moves = static_cast<int32_t>(std::min<int64_t>(go->mate, 99));
+}
+} // namespace
+
 SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *options) {
     const EngineOptions &o = options ? *options : OPTIONS_DEFAULT;
     SearchLimits limits{};
@@ -207,7 +249,17 @@ SearchLimits uci_apply_go(const GoOptions *go, int color, const EngineOptions *o
         // Without "movetime" or a clock, a depth or node count is the only limit.
         if (!go->movetime_set && !clock) limits.duration = 0.0;
     }
+    if (limits.modern && !o.limit_strength) apply_modern_go(go, color, &o, &limits);
+    if (o.analyse_mode) {
+        // A GUI analysing wants lines, not the book's move, and no pause.
+        limits.use_book = 0;
+        limits.no_pause = 1;
+    }
     if (o.limit_strength) {
+        // A level keeps its calibrated search in both modes; in Modern
+        // without the pause.
+        if (limits.modern) limits.no_pause = 1;
+        limits.modern = 0;
         // A level only takes away: its node limit where the go line has
         // none or a larger one, and its lines to choose from. The clock's
         // budget still holds, so a weak level never loses on time.
@@ -242,6 +294,12 @@ void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> 
     static uint64_t level_searches = 0;
     if (limits.level_spread > 0)
         limits.level_seed = level_seed(board.hash, uci_options.elo, level_searches++);
+    // The moves of "searchmoves" that are legal here (Modern only).
+    for (int i = 0; limits.modern && i < go.searchmoves_count; i++) {
+        Move move;
+        if (move_parse_legal(&board, go.searchmoves[i], &move))
+            limits.searchmoves[limits.searchmoves_count++] = move;
+    }
     SearchResult result;
     search_run_game(&limits, &board, &uci_history, stop, ponderhit, &result);
 }
@@ -258,8 +316,10 @@ int uci_execute(char *line, const std::atomic<int> *stop, const std::atomic<int>
     if (starts_with(command, "go")) handle_go(command, stop, ponderhit);
     if (starts_with(command, "setoption ") || std::strcmp(command, "setoption") == 0)
         handle_setoption(command + 9);
-    // "ucinewgame" needs nothing: every search finds its tables empty, and
-    // the next "position" sets the game's history.
+    // "ucinewgame": a Classic search finds its tables empty anyway; the
+    // Modern table, kept from search to search, is emptied. The next
+    // "position" sets the game's history.
+    if (std::strcmp(command, "ucinewgame") == 0) tt_clear();
     if (std::strcmp(command, "stop") == 0) handle_stop();
     if (std::strcmp(command, "quit") == 0) return 0;
     if (std::strcmp(command, "perft") == 0) perft_tests(stop);

@@ -19,6 +19,15 @@ int read_number(char **cursor, int64_t *value) {
     return 1;
 }
 
+// Whether `token` has the form of a move in coordinates: "e2e4", "e7e8q".
+int looks_like_move(const char *token) {
+    const size_t n = std::strlen(token);
+    if (n != 4 && n != 5) return 0;
+    for (int i = 0; i < 4; i += 2)
+        if (token[i] < 'a' || token[i] > 'h' || token[i + 1] < '1' || token[i + 1] > '8') return 0;
+    return n == 4 || std::strchr("qrbn", token[4]) != nullptr;
+}
+
 // As read_number, for a clock, increment or move count: below 0 reads as 0.
 int read_clock(char **cursor, int64_t *value) {
     if (!read_number(cursor, value)) return 0;
@@ -30,10 +39,20 @@ int read_clock(char **cursor, int64_t *value) {
 int uci_parse_go(char *line, GoOptions *go) {
     *go = GoOptions{};
     char *cursor = nullptr;
+    int in_moves = 0;
     for (char *token = tokenize(line, " ", &cursor); token;
          token = tokenize(nullptr, " ", &cursor)) {
         int64_t value = 0;
-        if (std::strcmp(token, "infinite") == 0) {
+        // The moves after "searchmoves", up to the next word that is none.
+        if (in_moves && looks_like_move(token)) {
+            if (go->searchmoves_count < GO_SEARCHMOVES_MAX)
+                std::strcpy(go->searchmoves[go->searchmoves_count++], token);
+            continue;
+        }
+        in_moves = std::strcmp(token, "searchmoves") == 0;
+        if (in_moves) {
+            go->searchmoves_set = 1;
+        } else if (std::strcmp(token, "infinite") == 0) {
             go->infinite = 1;
             go->movetime_set = 0;
         } else if (std::strcmp(token, "movetime") == 0) {
@@ -57,9 +76,10 @@ int uci_parse_go(char *line, GoOptions *go) {
             if (!read_number(&cursor, &go->depth)) break;
         } else if (std::strcmp(token, "nodes") == 0) {
             if (!read_number(&cursor, &go->nodes)) break;
+        } else if (std::strcmp(token, "mate") == 0) {
+            if (!read_clock(&cursor, &go->mate)) break;
         }
-        // Anything else is skipped: "go" itself, "mate", "searchmoves" and
-        // the moves after it.
+        // Anything else is skipped: "go" itself and unknown words.
     }
     return !go->ponder;
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// The most moves "searchmoves" keeps (more than any position has).
+constexpr int GO_SEARCHMOVES_MAX = 256;
+
 // The options of one "go" line, as read so far. The clock fields, depth and
 // nodes are read into 64 bits and saturate (a number beyond the range reads
 // as its end); a negative clock, increment or move count reads as 0.
@@ -21,6 +24,11 @@ struct GoOptions {
     int64_t movestogo;
     int64_t depth;
     int64_t nodes;
+    int64_t mate; // "mate N": a mate in N moves is sought (0: none)
+    // "searchmoves" and the coordinate moves after it, as written.
+    int searchmoves_set;
+    int searchmoves_count;
+    char searchmoves[GO_SEARCHMOVES_MAX][6];
 };
 
 // Reads the options of a "go" line (modified in place) into `go`, which it
