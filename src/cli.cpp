@@ -26,6 +26,8 @@
 
 namespace {
 constexpr int BENCH_DEFAULT_DEPTH = 7;
+// The Modern search goes deeper in the same time.
+constexpr int BENCH_MODERN_DEPTH = 13;
 
 int cli_perft(int argc, char **argv) {
     if (argc != 4) {
@@ -54,15 +56,18 @@ int cli_perft(int argc, char **argv) {
 }
 
 int cli_bench(int argc, char **argv) {
-    int depth = BENCH_DEFAULT_DEPTH;
-    if (argc > 3) {
-        std::fprintf(stderr, "usage: tarvolin bench [depth]\n");
+    // "bench modern [depth]": the Modern search, to its own default depth.
+    const int modern = argc >= 3 && std::strcmp(argv[2], "modern") == 0;
+    int depth = modern ? BENCH_MODERN_DEPTH : BENCH_DEFAULT_DEPTH;
+    const int at = 2 + modern; // the depth's argument
+    if (argc > at + 1) {
+        std::fprintf(stderr, "usage: tarvolin bench [modern] [depth]\n");
         return 2;
     }
-    if (argc == 3) {
+    if (argc == at + 1) {
         uint64_t d = 0;
-        if (!read_count(argv[2], &d) || d < 1 || d > 99) {
-            std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[2]);
+        if (!read_count(argv[at], &d) || d < 1 || d > 99) {
+            std::fprintf(stderr, "tarvolin: invalid depth: %s\n", argv[at]);
             return 2;
         }
         depth = static_cast<int>(d);
@@ -76,7 +81,7 @@ int cli_bench(int argc, char **argv) {
         Board b;
         board_load_fen(&b, fen);
         Move move;
-        uint64_t nodes = search_fixed_depth(&b, depth, &move);
+        uint64_t nodes = search_fixed_depth(&b, depth, &move, modern);
         char text[8] = "0000";
         if (move.src != move.dst) move_to_uci(&b, &move, text);
         out_printf("position %2d: bestmove %-5s nodes %12llu  %s\n", i + 1, text,
@@ -97,6 +102,7 @@ void cli_usage(int to_stderr) {
         "  tarvolin                        the UCI engine on standard input and output\n"
         "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
         "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
+        "  tarvolin bench modern [depth]   the Modern search's bench, to depth 13 by default\n"
         "  %s\n"
         "                                  run EPD test suites (1 second a record, a job a core)\n"
         "  tarvolin --help | --version     this text | the name and version\n";

@@ -290,10 +290,10 @@ void options_print() {
         else if (row.kind == OPTION_COMBO) {
             std::string line = std::string("option name ") + row.name + " type combo default " +
                                row.words[row.fallback];
-            for (int64_t i = row.min; i <= row.max; i++) line += std::string(" var ") + row.words[i];
+            for (int64_t i = row.min; i <= row.max; i++)
+                line += std::string(" var ") + row.words[i];
             out_printf("%s\n", line.c_str());
-        }
-        else
+        } else
             out_printf("option name %s type button\n", row.name);
     }
 }

@@ -27,9 +27,9 @@ constexpr int MODERN_MAX_PLY = SEARCH_MAX_PLY - 4;
 
 // One ply of a thread's line.
 struct ModernFrame {
-    int eval;     // static evaluation (MODERN_INF when in check)
-    Move move;    // the move played from this ply (src == dst: null move)
-    int piece;    // the piece that moved
+    int eval;  // static evaluation (MODERN_INF when in check)
+    Move move; // the move played from this ply (src == dst: null move)
+    int piece; // the piece that moved
     Move killers[2];
     int pv_length;
     Move pv[SEARCH_MAX_PLY];
@@ -38,8 +38,8 @@ struct ModernFrame {
 // A root move with its scores, for ordering and several lines.
 struct ModernRootMove {
     Move move;
-    int score;      // this depth's score (-MODERN_INF until searched)
-    int previous;   // the last depth's
+    int score;    // this depth's score (-MODERN_INF until searched)
+    int previous; // the last depth's
     int pv_length;
     Move pv[SEARCH_MAX_PLY];
     uint64_t nodes; // the nodes of its subtree this depth

@@ -46,7 +46,8 @@ void append_line(std::string *text, ModernThread *thread, Board *board, int dept
     const double seconds = elapsed(thread);
     const uint64_t nodes = search_total_nodes(search);
     const int ms = static_cast<int>(1000 * seconds);
-    const uint64_t nps = static_cast<uint64_t>(static_cast<double>(nodes) / std::max(seconds, 0.001));
+    const uint64_t nps =
+        static_cast<uint64_t>(static_cast<double>(nodes) / std::max(seconds, 0.001));
     char head[256];
     char lines[24] = "";
     if (search->limits.multipv > 1) std::snprintf(lines, sizeof lines, " multipv %d", multipv);
@@ -54,8 +55,10 @@ void append_line(std::string *text, ModernThread *thread, Board *board, int dept
                   "info depth %d seldepth %d%s score %s%s nodes %" PRIu64 " nps %" PRIu64
                   " hashfull %d time %d pv",
                   depth, std::max(thread->seldepth, depth), lines, score_text(score).c_str(),
-                  bound == 1 ? " upperbound" : bound == 2 ? " lowerbound" : "", nodes, nps,
-                  tt_hashfull(), ms);
+                  bound == 1   ? " upperbound"
+                  : bound == 2 ? " lowerbound"
+                               : "",
+                  nodes, nps, tt_hashfull(), ms);
     *text += head;
     search_append_moves(text, board, pv, length);
     *text += '\n';
@@ -120,9 +123,9 @@ int prepare_roots(ModernThread *thread, Board *board) {
 // The first thread's time test after a finished depth: past the soft limit,
 // stretched while the best move changes and the score falls.
 struct TimeState {
-    double changes = 0;   // best-move changes, halved each depth
+    double changes = 0; // best-move changes, halved each depth
     int last_score = 0;
-    int stable = 0;       // depths the best move stayed
+    int stable = 0; // depths the best move stayed
     Move last_move{0, 0, 0};
 };
 
@@ -130,9 +133,9 @@ bool soft_limit_passed(ModernThread *thread, TimeState *state, int depth, int sc
     const Search *search = thread->search;
     const SearchLimits &limits = search->limits;
     const Move best = thread->roots[0].move;
-    const bool changed = depth > 1 && (best.src != state->last_move.src ||
-                                       best.dst != state->last_move.dst ||
-                                       best.promotion != state->last_move.promotion);
+    const bool changed =
+        depth > 1 && (best.src != state->last_move.src || best.dst != state->last_move.dst ||
+                      best.promotion != state->last_move.promotion);
     state->changes = state->changes / 2 + (changed ? 1 : 0);
     state->stable = changed ? 0 : state->stable + 1;
     const int drop = depth > 1 ? state->last_score - score : 0;
@@ -146,7 +149,8 @@ bool soft_limit_passed(ModernThread *thread, TimeState *state, int depth, int sc
     uint64_t total = 0;
     for (int i = 0; i < thread->root_count; i++) total += thread->roots[i].nodes;
     if (total > 0) {
-        const double share = static_cast<double>(thread->roots[0].nodes) / static_cast<double>(total);
+        const double share =
+            static_cast<double>(thread->roots[0].nodes) / static_cast<double>(total);
         scale *= 1.6 - share;
     }
     const double since = search_run_clock(search->run) - search->run->limit_clock;
@@ -255,10 +259,9 @@ void modern_deepen(Search *search, Board *board, int max_depth, double start) {
         search->move = thread->roots[0].move;
         if (!first) continue;
         // Several lines are shown best first.
-        std::stable_sort(thread->roots, thread->roots + lines,
-                         [](const ModernRootMove &a, const ModernRootMove &b) {
-                             return a.score > b.score;
-                         });
+        std::stable_sort(
+            thread->roots, thread->roots + lines,
+            [](const ModernRootMove &a, const ModernRootMove &b) { return a.score > b.score; });
         if (limits.uci) {
             std::string text;
             for (int line = 0; line < lines; line++) {
@@ -319,8 +322,7 @@ void modern_do_search(Search *search, Board *board) {
     if (modern_start(search, board, start) == 0) {
         // No legal move: mated or stalemated, said as a score of depth 0.
         search->move = Move{0, 0, 0};
-        if (limits.uci)
-            out_printf("info depth 0 score %s\n", is_check(board) ? "mate 0" : "cp 0");
+        if (limits.uci) out_printf("info depth 0 score %s\n", is_check(board) ? "mate 0" : "cp 0");
         search_hold_answer(search);
         if (limits.uci) out_printf("bestmove (none)\n");
         search->run = nullptr;
@@ -374,9 +376,9 @@ void modern_do_search(Search *search, Board *board) {
         report.move = thread->roots[0].move;
         report.has_ponder = 0;
         if (limits.uci) {
-            std::string text = "info depth 0 score cp 0 nodes " +
-                               std::to_string(search->nodes) + " time " +
-                               std::to_string(static_cast<int>(1000 * elapsed(thread))) + " pv";
+            std::string text = "info depth 0 score cp 0 nodes " + std::to_string(search->nodes) +
+                               " time " + std::to_string(static_cast<int>(1000 * elapsed(thread))) +
+                               " pv";
             search_append_moves(&text, board, &report.move, 1);
             text += '\n';
             out_write(text.data(), text.size());

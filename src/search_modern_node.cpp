@@ -16,8 +16,8 @@
 #include "eval.h"
 #include "gen.h"
 #include "move.h"
-#include "see.h"
 #include "search_modern.h"
+#include "see.h"
 #include "tt.h"
 
 namespace {
@@ -57,11 +57,10 @@ inline int victim_kind(const Board *board, const Move &m) {
 
 // Whether the side to move has a piece besides its king and pawns.
 inline bool has_pieces(const Board *board) {
-    return board->color == WHITE
-               ? (board->white_knights | board->white_bishops | board->white_rooks |
-                  board->white_queens) != 0
-               : (board->black_knights | board->black_bishops | board->black_rooks |
-                  board->black_queens) != 0;
+    return board->color == WHITE ? (board->white_knights | board->white_bishops |
+                                    board->white_rooks | board->white_queens) != 0
+                                 : (board->black_knights | board->black_bishops |
+                                    board->black_rooks | board->black_queens) != 0;
 }
 
 inline bool dead_material(const Board *board) {
@@ -112,12 +111,14 @@ inline int line_draw(Search *search, Board *board, int ply, int *score) {
 // A mate score is stored as the distance from the node, read back as the
 // distance from the root.
 inline int score_to_tt(int score, int ply) {
-    return score >= MODERN_MATE_BOUND ? score + ply : score <= -MODERN_MATE_BOUND ? score - ply
-                                                                                   : score;
+    return score >= MODERN_MATE_BOUND    ? score + ply
+           : score <= -MODERN_MATE_BOUND ? score - ply
+                                         : score;
 }
 inline int score_from_tt(int score, int ply) {
-    return score >= MODERN_MATE_BOUND ? score - ply : score <= -MODERN_MATE_BOUND ? score + ply
-                                                                                   : score;
+    return score >= MODERN_MATE_BOUND    ? score - ply
+           : score <= -MODERN_MATE_BOUND ? score + ply
+                                         : score;
 }
 
 // The history's update: a bonus (or malus) pulled toward its limit so that
@@ -230,8 +231,9 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
                 best = s;
         }
         if (best >= beta) {
-            if (!found) tt_store(board->hash, TT_DEPTH_MIN, score_to_tt(best, ply), eval, TT_LOWER,
-                                 &hit.move);
+            if (!found)
+                tt_store(board->hash, TT_DEPTH_MIN, score_to_tt(best, ply), eval, TT_LOWER,
+                         &hit.move);
             return best;
         }
         alpha = std::max(alpha, best);
@@ -376,7 +378,8 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
         const bool quiet = !capture && !move.promotion;
         // Pruning of late moves, once a line that is not lost is in hand.
         if (ply > 0 && best > -MODERN_MATE_BOUND && has_pieces(board)) {
-            const int lmr_depth = std::max(0, depth - 1 - LMR.r[std::min(depth, 63)][std::min(legal + 1, 63)]);
+            const int lmr_depth =
+                std::max(0, depth - 1 - LMR.r[std::min(depth, 63)][std::min(legal + 1, 63)]);
             if (quiet) {
                 if (depth <= 8 && quiet_count >= (3 + depth * depth) / (2 - improving)) continue;
                 if (!in_check && lmr_depth <= 8 && eval + 100 + 100 * lmr_depth <= alpha) continue;
@@ -428,7 +431,8 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
                 if (PV) {
                     const ModernFrame &c = thread->frames[ply + 1];
                     frame.pv[0] = move;
-                    std::memcpy(frame.pv + 1, c.pv, sizeof(Move) * static_cast<size_t>(c.pv_length));
+                    std::memcpy(frame.pv + 1, c.pv,
+                                sizeof(Move) * static_cast<size_t>(c.pv_length));
                     frame.pv_length = c.pv_length + 1;
                 }
                 if (score >= beta) break;
@@ -458,13 +462,15 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
                 history_add(&thread->history[color][quiets[i].src][quiets[i].dst], -bonus);
         } else if (is_capture(board, best_move)) {
             const int piece = board->squares[best_move.src];
-            history_add(&thread->capture_history[piece][best_move.dst][victim_kind(board, best_move)],
-                        bonus);
+            history_add(
+                &thread->capture_history[piece][best_move.dst][victim_kind(board, best_move)],
+                bonus);
         }
         for (int i = 0; i < capture_count; i++) {
             const int piece = board->squares[captures[i].src];
-            history_add(&thread->capture_history[piece][captures[i].dst][victim_kind(board, captures[i])],
-                        -bonus);
+            history_add(
+                &thread->capture_history[piece][captures[i].dst][victim_kind(board, captures[i])],
+                -bonus);
         }
     }
     const int bound = best >= beta ? TT_LOWER : best > old_alpha ? TT_EXACT : TT_UPPER;
@@ -501,8 +507,7 @@ int modern_root_search(ModernThread *thread, Board *board, int depth, int alpha,
         if (thread->print_currmove)
             modern_print_currmove(thread, board, &move, i - thread->root_first + 1);
         do_move(board, &move, &undo);
-        line_push(search, board, 1,
-                  (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
+        line_push(search, board, 1, (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         frame.move = move;
         frame.piece = undo.piece;
         const int new_depth = depth - 1 + (is_check(board) ? 1 : 0);
@@ -541,9 +546,9 @@ int modern_root_search(ModernThread *thread, Board *board, int depth, int alpha,
                 // The move that raised alpha leads the next depth.
                 if (i > thread->root_first) {
                     ModernRootMove raised = root;
-                    std::memmove(&thread->roots[thread->root_first + 1],
-                                 &thread->roots[thread->root_first],
-                                 sizeof(ModernRootMove) * static_cast<size_t>(i - thread->root_first));
+                    std::memmove(
+                        &thread->roots[thread->root_first + 1], &thread->roots[thread->root_first],
+                        sizeof(ModernRootMove) * static_cast<size_t>(i - thread->root_first));
                     thread->roots[thread->root_first] = raised;
                 }
                 if (score >= beta) break;

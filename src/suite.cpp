@@ -26,10 +26,12 @@
 #include "out.h"
 #include "search.h"
 #include "table_cache.h"
+#include "tt.h"
 #include "util.h"
 
-const char *const SUITE_USAGE =
-    "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]";
+const char *const SUITE_USAGE = "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] "
+                                "[--jobs N] [--mode classic|modern] "
+                                "[--json]";
 
 namespace {
 // `text` as the text report shows it: a control character of a file's id,
@@ -71,8 +73,9 @@ struct Limit {
 struct Options {
     std::vector<const char *> files; // in the order given
     Limit limit;
-    int jobs; // searches at once
-    int json; // one JSON object a record instead of the text report
+    int jobs;   // searches at once
+    int json;   // one JSON object a record instead of the text report
+    int modern; // the Modern search (--mode modern)
 };
 
 // The run's stop flag, raised by Ctrl-C: a lock-free atomic store is safe in
@@ -101,11 +104,23 @@ int read_arguments(int argc, char **argv, Options *options) {
     options->limit = Limit{DEFAULT_SECONDS, 0, 0};
     options->jobs = 0; // not given yet
     options->json = 0;
+    options->modern = 0;
     int limits = 0;
     for (int i = 2; i < argc; i++) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "--json") == 0) {
             options->json = 1;
+            continue;
+        }
+        if (std::strcmp(arg, "--mode") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tarvolin: --mode needs a value; usage: %s\n", SUITE_USAGE);
+                return 0;
+            }
+            const char *value = argv[++i];
+            if (std::strcmp(value, "classic") != 0 && std::strcmp(value, "modern") != 0)
+                return bad_argument("mode", value);
+            options->modern = std::strcmp(value, "modern") == 0;
             continue;
         }
         int is_time = std::strcmp(arg, "--time") == 0, is_depth = std::strcmp(arg, "--depth") == 0,
@@ -313,6 +328,7 @@ struct Record {
 struct Run {
     std::vector<Record> records; // of every file, in the order of the files
     Limit limit;
+    int modern = 0;
     std::atomic<size_t> next{0}; // the first record no worker has taken
     std::mutex mutex;
     std::condition_variable changed; // a record finished, or a worker ended
@@ -354,6 +370,7 @@ void *worker_main(void *arg) {
             limits.node_limit = run->limit.nodes;
             // The run's own limits: no pause before the answer beyond them.
             limits.explicit_limit = 1;
+            limits.modern = run->modern;
             r.start = Clock::now();
             double clock = now();
             r.pass = bk_solve(&r.board, &limits, &interrupted, r.best.c_str(), r.avoid.c_str(),
@@ -477,6 +494,10 @@ int suite_main(int argc, char **argv) {
     if (!read_arguments(argc, argv, &options)) return 2;
     Run run;
     run.limit = options.limit;
+    run.modern = options.modern;
+    // The Modern searches share one table, kept from record to record as in
+    // a game: as large as every job's own would be together.
+    if (run.modern) tt_resize(16 * static_cast<int64_t>(options.jobs));
     std::vector<SuiteFile> files;
     int unreadable_files = 0;
     for (size_t f = 0; f < options.files.size(); f++) {

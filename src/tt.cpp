@@ -40,7 +40,8 @@ inline TtBucket *bucket_of(uint64_t key) {
     // The top 64 bits of the 128-bit product, from 32-bit halves.
     const uint64_t a_hi = key >> 32, a_lo = key & 0xFFFFFFFFu;
     const uint64_t b_hi = tt.count >> 32, b_lo = tt.count & 0xFFFFFFFFu;
-    const uint64_t mid = (a_lo * b_lo >> 32) + (a_hi * b_lo & 0xFFFFFFFFu) + (a_lo * b_hi & 0xFFFFFFFFu);
+    const uint64_t mid =
+        (a_lo * b_lo >> 32) + (a_hi * b_lo & 0xFFFFFFFFu) + (a_lo * b_hi & 0xFFFFFFFFu);
     const uint64_t high = a_hi * b_hi + (a_hi * b_lo >> 32) + (a_lo * b_hi >> 32) + (mid >> 32);
     return &tt.buckets[high];
 }
@@ -48,8 +49,8 @@ inline TtBucket *bucket_of(uint64_t key) {
 inline uint64_t pack(const Move *move, int bound, int depth, uint32_t age, int score, int eval) {
     const uint64_t m = move->src | static_cast<uint64_t>(move->dst) << 6 |
                        static_cast<uint64_t>(move->promotion) << 12;
-    const uint64_t d = static_cast<uint64_t>(std::clamp(depth, TT_DEPTH_MIN, 255 + TT_DEPTH_MIN) -
-                                             TT_DEPTH_MIN);
+    const uint64_t d =
+        static_cast<uint64_t>(std::clamp(depth, TT_DEPTH_MIN, 255 + TT_DEPTH_MIN) - TT_DEPTH_MIN);
     return m | static_cast<uint64_t>(bound) << 15 | d << 17 | static_cast<uint64_t>(age) << 25 |
            static_cast<uint64_t>(static_cast<uint16_t>(score)) << 32 |
            static_cast<uint64_t>(static_cast<uint16_t>(eval)) << 48;
@@ -139,8 +140,9 @@ void tt_store(uint64_t key, int depth, int score, int eval, int bound, const Mov
             break;
         }
         // The shallowest entry of the oldest search goes first.
-        const int value = data == 0 ? -(1 << 20)
-                                    : data_depth(data) - 8 * static_cast<int>((tt.age - data_age(data)) & 0x7F);
+        const int value =
+            data == 0 ? -(1 << 20)
+                      : data_depth(data) - 8 * static_cast<int>((tt.age - data_age(data)) & 0x7F);
         if (value < worst) {
             worst = value;
             slot = &e[i];
@@ -149,8 +151,17 @@ void tt_store(uint64_t key, int depth, int score, int eval, int bound, const Mov
     Move kept = *move;
     if (old) {
         if (!kept.src && !kept.dst) kept = data_move(old);
-        // A shallower bound of the same search leaves a deeper result alone.
-        if (bound != TT_EXACT && data_age(old) == tt.age && depth + 4 <= data_depth(old)) return;
+        // A shallower bound leaves a deeper result alone, whichever search
+        // stored it (its age is brought up to date: it is still of use).
+        if (bound != TT_EXACT && depth + 4 <= data_depth(old)) {
+            if (data_age(old) != tt.age) {
+                const uint64_t aged =
+                    (old & ~(uint64_t{0x7F} << 25)) | static_cast<uint64_t>(tt.age) << 25;
+                platform_store_shared(&slot->key, key ^ aged);
+                platform_store_shared(&slot->data, aged);
+            }
+            return;
+        }
     }
     const uint64_t data = pack(&kept, bound, depth, tt.age, score, eval);
     platform_store_shared(&slot->key, key ^ data);

@@ -176,8 +176,7 @@ namespace {
 // The limits of a Modern "go": Max Move Time caps only a plain go (no clock,
 // movetime, depth, nodes or mate); a clock gives a soft and a hard limit; no
 // pause ever.
-void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o,
-                     SearchLimits *limits) {
+void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o, SearchLimits *limits) {
     limits->no_pause = 1;
     limits->explicit_limit = 0;
     limits->duration = 0;
@@ -206,6 +205,8 @@ void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o,
     if (go->nodes > 0) limits->node_limit = static_cast<uint64_t>(go->nodes);
     if (go->depth > 0 || go->nodes > 0) limits->explicit_limit = 1;
     if (go->mate > 0) limits->mate_moves = static_cast<int32_t>(std::min<int64_t>(go->mate, 99));
+    // A GUI that names the moves or asks for a mate wants a search of them.
+    if (go->mate > 0 || go->searchmoves_count > 0) limits->use_book = 0;
 }
 } // namespace
 

@@ -177,6 +177,12 @@ Documented as_documented(const OptionRow &row) {
     } else if (row.kind == OPTION_CHECK) {
         d.type = "check";
         d.fallback = row.fallback ? "true" : "false";
+    } else if (row.kind == OPTION_COMBO) {
+        // A combo's range is its first and last value.
+        d.type = "combo";
+        d.fallback = row.words[row.fallback];
+        d.min = row.words[row.min];
+        d.max = row.words[row.max];
     } else {
         d.type = "button";
     }
@@ -231,8 +237,14 @@ std::vector<Documented> read_uci_page(const std::string &text) {
         for (std::string cell; std::getline(row, cell, '|');) cells.push_back(trimmed(cell));
         cells.resize(5);
         Documented d{plain(cells[0]), cells[1], cells[2], "", "", plain(cells[4])};
-        // "1-32768 (web: 1-512)", "0-5000 ms": the range is the first word.
-        if (!cells[3].empty()) read_range(cells[3].substr(0, cells[3].find(' ')), "-", &d);
+        // "1-32768 (web: 1-512)", "0-5000 ms": the range is the first word;
+        // a combo's is its values, "Classic, Modern".
+        if (d.type == "combo") {
+            d.min = cells[3].substr(0, cells[3].find(", "));
+            d.max = cells[3].substr(cells[3].rfind(", ") + 2);
+        } else if (!cells[3].empty()) {
+            read_range(cells[3].substr(0, cells[3].find(' ')), "-", &d);
+        }
         options.push_back(d);
     }
     return options;
@@ -271,7 +283,7 @@ std::vector<Documented> read_manual(const std::string &text) {
             else if (part.rfind("default ", 0) == 0)
                 d.fallback = part.substr(8);
             else
-                read_range(part, " to ", &d);
+                read_range(part, d.type == "combo" ? " or " : " to ", &d);
         }
         if (colon != std::string::npos) d.description = body.substr(colon + 2);
     }
@@ -293,6 +305,10 @@ std::vector<Documented> read_readme(const std::string &text) {
             if (word == "default") d.fallback = value;
             if (word == "min") d.min = value;
             if (word == "max") d.max = value;
+            if (word == "var") {
+                if (d.min.empty()) d.min = value;
+                d.max = value;
+            }
         }
         options.push_back(d);
     }

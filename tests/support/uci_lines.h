@@ -59,7 +59,10 @@ inline std::string uci_answer() {
                    std::to_string(row.min) + " max " + std::to_string(options_max(&row));
         else if (row.kind == OPTION_CHECK)
             out += std::string("check default ") + (row.fallback ? "true" : "false");
-        else
+        else if (row.kind == OPTION_COMBO) {
+            out += std::string("combo default ") + row.words[row.fallback];
+            for (int64_t v = row.min; v <= row.max; v++) out += std::string(" var ") + row.words[v];
+        } else
             out += "button";
         out += "\n";
     }
