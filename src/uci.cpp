@@ -174,7 +174,7 @@ void handle_setoption(char *text) {
 
 namespace {
 // The limits of a Modern "go": Max Move Time caps only a plain go (no clock,
-// movetime, depth, nodes or mate); a clock gives a soft and a hard limit; no
+// movetime, depth or nodes); a clock gives a soft and a hard limit; no
 // pause ever.
 void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o, SearchLimits *limits) {
     limits->no_pause = 1;
@@ -184,8 +184,9 @@ void apply_modern_go(const GoOptions *go, int color, const EngineOptions *o, Sea
     limits->node_limit = 0;
     const int side = color == BLACK;
     const int clock = !go->infinite && go->time_set[side];
-    const bool plain = !go->infinite && !go->movetime_set && !clock && go->depth <= 0 &&
-                       go->nodes <= 0 && go->mate <= 0;
+    // "go mate" alone is a plain go too: it ends at its mate or its cap.
+    const bool plain =
+        !go->infinite && !go->movetime_set && !clock && go->depth <= 0 && go->nodes <= 0;
     if (plain) limits->duration = o->max_move_time_ms / 1000.0;
     if (go->movetime_set && !go->infinite) {
         limits->duration = go->movetime / 1000.0;

@@ -70,9 +70,14 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         {"setoption name uci_elo value 1350", &EngineOptions::elo, 1350},
         {"setoption name UCI_Chess960 value true", &EngineOptions::chess960, 1},
         {"setoption name uci_chess960 value TRUE", &EngineOptions::chess960, 1},
+        {"setoption name Mode value Modern", &EngineOptions::mode, OPTION_MODE_MODERN},
+        {"setoption name mode value MODERN", &EngineOptions::mode, OPTION_MODE_MODERN},
+        {"setoption name Mode value classic", &EngineOptions::mode, OPTION_MODE_CLASSIC},
+        {"setoption name UCI_AnalyseMode value true", &EngineOptions::analyse_mode, 1},
     };
     for (const Case &c : cases) {
         execute("setoption name UCI_Chess960 value false");
+        execute("setoption name Mode value Classic");
         uci_options = OPTIONS_DEFAULT;
         EXPECT_EQ(execute(c.line), "") << c.line;
         EXPECT_EQ(uci_options.*c.field, c.value) << c.line;
@@ -84,6 +89,7 @@ TEST_F(UciOptions, SetoptionTakesEachOptionByNameInAnyCase) {
         EXPECT_EQ(move_chess960(), uci_options.chess960) << c.line;
     }
     execute("setoption name UCI_Chess960 value false");
+    execute("setoption name Mode value Classic");
     // A button needs no value; one after it means nothing.
     uci_options = OPTIONS_DEFAULT;
     for (const char *line : {"setoption name Clear Hash", "setoption name CLEAR HASH",
@@ -136,6 +142,12 @@ TEST_F(UciOptions, BadSetoptionSaysWhyAndChangesNothing) {
         "setoption name UCI_Elo value 799",
         "setoption name UCI_Elo value " + std::to_string(LEVEL_ELO_MAX + 1),
         "setoption name UCI_Elo value 1200.5",
+        // A combo's values are its words only.
+        "setoption name Mode value Fast",
+        "setoption name Mode value 1",
+        "setoption name Mode value Modern Classic",
+        "setoption name Mode",
+        "setoption name UCI_AnalyseMode value 1",
     };
     for (const std::string &line : lines) {
         std::string out = execute(line);

@@ -40,3 +40,30 @@ TEST(Go, ClockBudget) {
     EXPECT_DOUBLE_EQ(time_deadline(4.0), 3.98);
     EXPECT_DOUBLE_EQ(time_deadline(0.1), 0.09);
 }
+
+// The Modern budget: a soft limit of the clock shared over the moves to go
+// with most of the increment, a hard one a few times longer but within a
+// share of the clock that grows as the control nears; both at least 1 ms.
+TEST(Go, ModernBudget) {
+    struct Case {
+        int64_t time, inc, movestogo;
+        double soft, hard;
+    } cases[] = {
+        {10000, 100, 0, 0.473, 2.1285},    // 9950 / 25 + 75; 4.5 soft
+        {10000, 0, 0, 0.398, 1.791},       // sudden death
+        {60000, 0, 40, 1.49875, 6.744375}, // 59950 / 40
+        {10000, 0, 1, 7.96, 7.96},         // one move to go: 0.8 of the clock
+        {10000, 0, 2, 4.975, 4.975},       // two: half, soft capped by hard
+        {1000, 1000, 0, 0.285, 0.285},     // a large increment on a short clock
+        {40, 0, 0, 0.001, 0.001},          // less than the reserve
+        {0, 0, 0, 0.001, 0.001},
+        {10000, 0, 500, 0.199, 0.8955}, // more than 50 moves count as 50
+    };
+    for (const Case &c : cases) {
+        double soft = -1, hard = -1;
+        time_modern_budget(c.time, c.inc, c.movestogo, &soft, &hard);
+        EXPECT_NEAR(soft, c.soft, 1e-9) << c.time << " " << c.inc << " " << c.movestogo;
+        EXPECT_NEAR(hard, c.hard, 1e-9) << c.time << " " << c.inc << " " << c.movestogo;
+        EXPECT_LE(soft, hard);
+    }
+}

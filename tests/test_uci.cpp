@@ -344,6 +344,62 @@ TEST(UciGo, TimeOptionsSetTheDuration) {
     EXPECT_EQ(search_is_unlimited(&plain), 1);
 }
 
+// Mode Modern: Max Move Time caps only a plain go (a go mate is one); a
+// clock gives the soft and hard limits; a depth or node count alone has no
+// time limit; never a pause; "mate" and "searchmoves" leave the book out.
+TEST(UciGo, ModernLimits) {
+    struct Case {
+        const char *line;
+        double duration, soft;
+        int explicit_limit, depth, book, mate;
+    } cases[] = {
+        {"go", 4.0, 0, 0, 0, 1, 0},
+        {"go mate 3", 4.0, 0, 0, 0, 0, 3},
+        {"go wtime 10000 winc 100 btime 1 binc 0", 2.1285, 0.473, 1, 0, 1, 0},
+        {"go wtime 600000", 107.991, 23.998, 1, 0, 1, 0},
+        {"go movetime 8000", 8.0, 0, 1, 0, 1, 0},
+        {"go movetime 8000 wtime 10000", 1.791, 0.398, 1, 0, 1, 0},
+        {"go depth 6", 0.0, 0, 1, 6, 1, 0},
+        {"go infinite", 0.0, 0, 0, 0, 0, 0},
+        {"go searchmoves e2e4 d2d4 depth 3", 0.0, 0, 1, 3, 0, 0},
+    };
+    EngineOptions options = OPTIONS_DEFAULT;
+    options.mode = OPTION_MODE_MODERN;
+    for (const Case &c : cases) {
+        SearchLimits limits = limits_under(c.line, WHITE, options);
+        EXPECT_EQ(limits.modern, 1) << c.line;
+        EXPECT_EQ(limits.no_pause, 1) << c.line;
+        EXPECT_NEAR(limits.duration, c.duration, 1e-9) << c.line;
+        EXPECT_NEAR(limits.soft_duration, c.soft, 1e-9) << c.line;
+        EXPECT_EQ(limits.explicit_limit, c.explicit_limit) << c.line;
+        EXPECT_EQ(limits.depth_limit, c.depth) << c.line;
+        EXPECT_EQ(limits.use_book, c.book) << c.line;
+        EXPECT_EQ(limits.mate_moves, c.mate) << c.line;
+    }
+    // A level keeps its own search, without the pause.
+    options.limit_strength = 1;
+    SearchLimits level = limits_under("go wtime 10000", WHITE, options);
+    EXPECT_EQ(level.modern, 0);
+    EXPECT_EQ(level.no_pause, 1);
+    // UCI_AnalyseMode in Classic: no book and no pause, the rest as it was.
+    EngineOptions analysing = OPTIONS_DEFAULT;
+    analysing.analyse_mode = 1;
+    SearchLimits a = limits_under("go movetime 500", WHITE, analysing);
+    SearchLimits b = limits_under("go movetime 500", WHITE, OPTIONS_DEFAULT);
+    EXPECT_EQ(a.use_book, 0);
+    EXPECT_EQ(a.no_pause, 1);
+    EXPECT_EQ(a.modern, 0);
+    EXPECT_EQ(a.duration, b.duration);
+    // "searchmoves": the coordinate moves after it, up to the next word.
+    std::string line = "go searchmoves e2e4 e7e8q a1a1 x9 depth 3 h2h3";
+    GoOptions go;
+    uci_parse_go(line.data(), &go);
+    ASSERT_EQ(go.searchmoves_count, 3);
+    EXPECT_STREQ(go.searchmoves[1], "e7e8q");
+    EXPECT_STREQ(go.searchmoves[2], "a1a1");
+    EXPECT_EQ(go.depth, 3);
+}
+
 TEST(UciGo, OptionsReachTheLimits) {
     // With the defaults, none of the options' fields asks for anything.
     SearchLimits plain = limits_under("go", WHITE, OPTIONS_DEFAULT);

@@ -218,7 +218,9 @@ TEST(CommandLine, ErrorTexts) {
         {{"perft"}, "usage: tarvolin perft \"<FEN>\" <depth>\n"},
         {{"perft", "not a fen", "3"}, "tarvolin: invalid FEN: not a fen\n"},
         {{"perft", START, "65"}, "tarvolin: invalid depth: 65\n"},
-        {{"bench", "1", "2"}, "usage: tarvolin bench [depth]\n"},
+        {{"bench", "1", "2"}, "usage: tarvolin bench [modern] [depth]\n"},
+        {{"bench", "modern", "1", "2"}, "usage: tarvolin bench [modern] [depth]\n"},
+        {{"bench", "modern", "0"}, "tarvolin: invalid depth: 0\n"},
         {{"bench", "0"}, "tarvolin: invalid depth: 0\n"},
     };
     for (const Case &c : cases) {
@@ -237,7 +239,9 @@ TEST(CommandLine, HelpVersionAndUnknownArguments) {
         "  tarvolin                        the UCI engine on standard input and output\n"
         "  tarvolin perft \"<FEN>\" <depth>  leaf counts of each legal move of a position\n"
         "  tarvolin bench [depth]          the bench search, to depth 7 by default\n"
-        "  tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]\n"
+        "  tarvolin bench modern [depth]   the Modern search's bench, to depth 13 by default\n"
+        "  tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--mode "
+        "classic|modern] [--json]\n"
         "                                  run EPD test suites (1 second a record, a job a core)\n"
         "  tarvolin --help | --version     this text | the name and version\n";
     for (const char *flag : {"--help", "-h"}) {

@@ -182,7 +182,8 @@ TEST(EpdMode, ControlBytesOfTheFileAreShownEscaped) {
 
 TEST(EpdMode, ArgumentAndFileErrors) {
     const std::string usage =
-        "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--json]";
+        "tarvolin epd FILE... [--time SECONDS | --depth N | --nodes N] [--jobs N] [--mode "
+        "classic|modern] [--json]";
     char dir[] = "/tmp/tarvolin_suite_dir_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     struct Case {
@@ -212,6 +213,8 @@ TEST(EpdMode, ArgumentAndFileErrors) {
         {{FIXTURE, "--jobs", "x"}, 2, "tarvolin: invalid job count: x\n"},
         {{FIXTURE, "--jobs", "1025"}, 2, "tarvolin: invalid job count: 1025\n"},
         {{FIXTURE, "--jobs"}, 2, "tarvolin: --jobs needs a value; usage: " + usage + "\n"},
+        {{FIXTURE, "--mode"}, 2, "tarvolin: --mode needs a value; usage: " + usage + "\n"},
+        {{FIXTURE, "--mode", "Modern"}, 2, "tarvolin: invalid mode: Modern\n"},
         {{FIXTURE, "--jobs", "2", "--jobs", "3"}, 2, "tarvolin: give --jobs once\n"},
         // A bad argument after the files: nothing is read or run.
         {{FIXTURE, "/nonexistent/suite.epd", "--jobs", "0"}, 2, "tarvolin: invalid job count: 0\n"},
