@@ -18,6 +18,7 @@
 #include "search.h"
 #include "suite.h"
 #include "table_cache.h"
+#include "tt.h"
 #include "util.h"
 
 #ifndef TARVOLIN_VERSION
@@ -73,7 +74,10 @@ int cli_bench(int argc, char **argv) {
         depth = static_cast<int>(d);
     }
     // The tables' one-time set-up is not search speed: it happens before the clock.
-    table_cache_prepare();
+    if (modern)
+        tt_resize(TABLE_HASH_DEFAULT_MB);
+    else
+        table_cache_prepare();
     uint64_t total = 0;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {

@@ -31,6 +31,7 @@ struct ModernFrame {
     Move move; // the move played from this ply (src == dst: null move)
     int piece; // the piece that moved
     Move killers[2];
+    int8_t checked; // the side to move is in check: 1, 0, or -1 when not yet known
     int pv_length;
     Move pv[SEARCH_MAX_PLY];
 };

@@ -50,6 +50,15 @@ inline bool is_capture(const Board *board, const Move &m) {
     return (board->squares[m.src] & 7) == PAWN && (board->ep & (1ULL << m.dst));
 }
 
+// Starts loading the table's bucket of the position after `move`, with the
+// key move_child_keys guesses (a wrong guess only misses), so that the read
+// overlaps making the move and testing its legality.
+inline void prefetch_child(const Board *board, const Move &move) {
+    uint64_t hash, pawn_hash;
+    move_child_keys(board, &move, &hash, &pawn_hash);
+    tt_prefetch(hash);
+}
+
 inline int victim_kind(const Board *board, const Move &m) {
     const int victim = board->squares[m.dst];
     return victim ? victim & 7 : PAWN; // en passant takes a pawn
@@ -141,15 +150,18 @@ constexpr int KEY_KILLER = 1 << 27;
 constexpr int KEY_COUNTER = KEY_KILLER - 2;
 constexpr int KEY_BAD = -(1 << 28);
 
+// A capture's static exchange is worked out only when the capture comes up
+// for its turn (most nodes cut off before): until then it counts as good.
 struct Picker {
     Move moves[MAX_MOVES];
     int keys[MAX_MOVES];
+    uint8_t unchecked[MAX_MOVES]; // a capture whose exchange is still to be tested
     int count;
     int next;
 };
 
 inline void pick_score(ModernThread *thread, const Board *board, Picker *p, const Move &tt_move,
-                       int ply, bool captures_only) {
+                       int ply) {
     const ModernFrame &frame = thread->frames[ply];
     Move counter{0, 0, 0};
     if (ply > 0) {
@@ -168,7 +180,9 @@ inline void pick_score(ModernThread *thread, const Board *board, Picker *p, cons
             const int order = SEE_VALUE[victim] * 16 +
                               thread->capture_history[piece][m.dst][victim] / 32 +
                               (m.promotion ? SEE_VALUE[QUEEN] : 0);
-            key = (captures_only || see_ge(board, &m, 0) ? KEY_GOOD : KEY_BAD) + order;
+            p->keys[i] = KEY_GOOD + order;
+            p->unchecked[i] = 1;
+            continue;
         } else if (m.promotion) {
             key = KEY_BAD - 1; // under-promotions last
         } else if (same_move(m, frame.killers[0])) {
@@ -181,16 +195,26 @@ inline void pick_score(ModernThread *thread, const Board *board, Picker *p, cons
             key = thread->history[color][m.src][m.dst];
         }
         p->keys[i] = key;
+        p->unchecked[i] = 0;
     }
     p->next = 0;
 }
 
-// Returns the next move by key, or 0 when none is left.
-inline int pick_next(Picker *p, Move *move, int *key) {
+// Returns the next move by key, or 0 when none is left. A capture that
+// loses material by its exchange goes back among the bad ones first.
+inline int pick_next(const Board *board, Picker *p, Move *move, int *key) {
     if (p->next >= p->count) return 0;
-    int best = p->next;
-    for (int i = p->next + 1; i < p->count; i++)
-        if (p->keys[i] > p->keys[best]) best = i;
+    int best;
+    while (true) {
+        best = p->next;
+        for (int i = p->next + 1; i < p->count; i++)
+            if (p->keys[i] > p->keys[best]) best = i;
+        if (!p->unchecked[best]) break;
+        p->unchecked[best] = 0;
+        if (see_ge(board, &p->moves[best], 0)) break;
+        p->keys[best] += KEY_BAD - KEY_GOOD;
+    }
+    std::swap(p->unchecked[best], p->unchecked[p->next]);
     std::swap(p->moves[best], p->moves[p->next]);
     std::swap(p->keys[best], p->keys[p->next]);
     *move = p->moves[p->next];
@@ -206,7 +230,8 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
     thread->seldepth = std::max(thread->seldepth, ply);
     int drawn;
     if (line_draw(search, board, ply, &drawn)) return drawn;
-    const bool in_check = is_check(board) != 0;
+    const int8_t checked = thread->frames[ply].checked;
+    const bool in_check = checked >= 0 ? checked != 0 : is_check(board) != 0;
     if (ply >= MODERN_MAX_PLY) return in_check ? 0 : modern_evaluate(thread, board);
 
     TtHit hit{};
@@ -241,12 +266,12 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
 
     Picker picker;
     picker.count = in_check ? gen_moves(board, picker.moves) : gen_attacks(board, picker.moves);
-    pick_score(thread, board, &picker, found ? hit.move : Move{0, 0, 0}, ply, false);
+    pick_score(thread, board, &picker, found ? hit.move : Move{0, 0, 0}, ply);
     Move move, best_move{0, 0, 0};
     int key, legal = 0;
     const int old_alpha = alpha;
     Undo undo;
-    while (pick_next(&picker, &move, &key)) {
+    while (pick_next(board, &picker, &move, &key)) {
         const bool capture = is_capture(board, move);
         if (!in_check && best > -MODERN_MATE_BOUND) {
             // A capture that loses material, or that cannot bring the score
@@ -258,6 +283,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
                 continue;
             }
         }
+        prefetch_child(board, move);
         do_move(board, &move, &undo);
         if (is_illegal(board)) {
             undo_move(board, &move, &undo);
@@ -268,6 +294,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
                   (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         thread->frames[ply].move = move;
         thread->frames[ply].piece = undo.piece;
+        thread->frames[ply + 1].checked = -1;
         const int score = -quiesce<PV>(thread, board, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
         if (score > best) {
@@ -303,7 +330,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
     if (search_stopped(search)) return 0;
     int drawn;
     if (line_draw(search, board, ply, &drawn)) return drawn;
-    const bool in_check = is_check(board) != 0;
+    const bool in_check = frame.checked != 0; // the parent tells
     if (ply >= MODERN_MAX_PLY) return in_check ? 0 : modern_evaluate(thread, board);
     // No line from here can end in a mate sooner than one already found.
     alpha = std::max(alpha, ply - MODERN_MATE);
@@ -353,6 +380,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
             frame.piece = 0;
             do_null_move(board, &undo);
             line_push_null(search, board, ply + 1);
+            thread->frames[ply + 1].checked = 0;
             int score = -pvs<false>(thread, board, depth - r, ply + 1, -beta, -beta + 1, !cut);
             undo_null_move(board, &undo);
             if (search_stopped(search)) return 0;
@@ -365,7 +393,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
 
     Picker picker;
     picker.count = gen_moves(board, picker.moves);
-    pick_score(thread, board, &picker, tt_move, ply, false);
+    pick_score(thread, board, &picker, tt_move, ply);
     Move move, best_move{0, 0, 0};
     Move quiets[MAX_MOVES];
     Move captures[MAX_MOVES];
@@ -373,7 +401,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
     int key, legal = 0, best = -MODERN_INF;
     const int old_alpha = alpha;
     const int color = board->color ? 1 : 0;
-    while (pick_next(&picker, &move, &key)) {
+    while (pick_next(board, &picker, &move, &key)) {
         const bool capture = is_capture(board, move);
         const bool quiet = !capture && !move.promotion;
         // Pruning of late moves, once a line that is not lost is in hand.
@@ -388,14 +416,15 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
                 continue;
             }
         }
+        prefetch_child(board, move);
         do_move(board, &move, &undo);
         if (is_illegal(board)) {
             undo_move(board, &move, &undo);
             continue;
         }
         legal++;
-        tt_prefetch(board->hash);
         const bool gives_check = is_check(board) != 0;
+        thread->frames[ply + 1].checked = gives_check;
         line_push(search, board, ply + 1,
                   (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         frame.move = move;
@@ -486,6 +515,7 @@ int modern_evaluate(ModernThread *, const Board *board) {
 }
 
 int modern_quiesce(ModernThread *thread, Board *board, int ply, int alpha, int beta) {
+    thread->frames[ply].checked = -1;
     return quiesce<true>(thread, board, ply, alpha, beta);
 }
 
@@ -506,11 +536,14 @@ int modern_root_search(ModernThread *thread, Board *board, int depth, int alpha,
         const bool capture = is_capture(board, move);
         if (thread->print_currmove)
             modern_print_currmove(thread, board, &move, i - thread->root_first + 1);
+        prefetch_child(board, move);
         do_move(board, &move, &undo);
         line_push(search, board, 1, (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         frame.move = move;
         frame.piece = undo.piece;
-        const int new_depth = depth - 1 + (is_check(board) ? 1 : 0);
+        const bool gives_check = is_check(board) != 0;
+        thread->frames[1].checked = gives_check;
+        const int new_depth = depth - 1 + (gives_check ? 1 : 0);
         const int n = i - thread->root_first + 1;
         int score;
         if (n == 1) {
