@@ -5,14 +5,21 @@
 # run). When Stockfish is installed, its own single-threaded `bench` runs in
 # turn with ours, and both medians are printed side by side.
 #
-#   bench/search-bench.sh [build-dir] [runs] [depth]
+#   bench/search-bench.sh [build-dir] [runs] [depth] [classic|modern]
 #
-# Defaults: build-dir "build", 5 runs, the engine's default bench depth.
+# Defaults: build-dir "build", 5 runs, the engine's default bench depth (give
+# "" for it), the Classic search; "modern" runs `tarvolin bench modern`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 runs=${2:-5}
 depth=${3:-}
+mode=${4:-classic}
+case $mode in
+  classic) mode_word="" ;;
+  modern) mode_word=modern ;;
+  *) echo "mode must be classic or modern, not $mode" >&2; exit 1 ;;
+esac
 engine="$build/tarvolin"
 [ -x "$engine" ] || { echo "no engine at $engine (build it first)" >&2; exit 1; }
 
@@ -25,7 +32,7 @@ ours=()
 theirs=()
 signature=""
 for ((i = 1; i <= runs; i++)); do
-  last=$("$engine" bench $depth | tail -n 1)
+  last=$("$engine" bench $mode_word $depth | tail -n 1)
   nodes=${last%% nodes*}
   nps=$(echo "$last" | awk '{print $3}')
   if [ -n "$signature" ] && [ "$nodes" != "$signature" ]; then
@@ -42,7 +49,7 @@ for ((i = 1; i <= runs; i++)); do
   echo "run $i: tarvolin $nps nps${stockfish:+, stockfish ${theirs[-1]} nps}"
 done
 
-echo "signature: $signature nodes"
+echo "signature ($mode): $signature nodes"
 echo "tarvolin median: $(printf '%s\n' "${ours[@]}" | median) nps over $runs runs"
 if [ -n "$stockfish" ]; then
   echo "stockfish median: $(printf '%s\n' "${theirs[@]}" | median) nps ($("$stockfish" quit <<< "" 2>/dev/null | head -n 1 || true))"

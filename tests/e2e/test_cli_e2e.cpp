@@ -171,42 +171,53 @@ TEST(PerftAndBenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
     }
 }
 
+// The Modern search's bench signature: it changes with every change to the
+// Modern search, and is written here and in docs/testing.md when it does.
+constexpr unsigned long long BENCH_MODERN_SIGNATURE = 1065975ull;
+
 TEST(BenchCommandLine, Signature) {
     // The total node count of the bench: it changes only when the search's
     // behaviour or the bench list changes (docs/testing.md tells how to update it).
-    const char *args[] = {"bench", nullptr};
-    int status = -5;
-    std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
-    std::vector<std::string> lines = split_lines(out);
-    ASSERT_GE(lines.size(), 25u) << out;
-    unsigned long long nodes = 0, nps = 0;
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
-        << lines.back();
-    EXPECT_EQ(nodes, 10365013ull);
-    EXPECT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT) + 1);
-    EXPECT_EQ(status, 0);
-    // One line per listed position, in list order, whose counts add up to the total.
-    unsigned long long sum = 0;
-    for (int i = 0; i < BENCH_POSITION_COUNT && i + 1 < static_cast<int>(lines.size()); i++) {
-        int index = 0;
-        char move[8] = {0};
-        unsigned long long count = 0;
-        int fen_at = 0;
-        ASSERT_EQ(std::sscanf(lines[i].c_str(), "position %d: bestmove %7s nodes %llu %n", &index,
-                              move, &count, &fen_at),
-                  3)
-            << lines[i];
-        EXPECT_EQ(index, i + 1) << lines[i];
-        EXPECT_EQ(lines[i].substr(static_cast<size_t>(fen_at)), BENCH_POSITIONS[i]) << lines[i];
-        // A legal move, or the null move where there is none.
-        Board b = board_from(BENCH_POSITIONS[i]);
-        Move m;
-        int ok =
-            std::string(move) == "0000" ? !has_legal_moves(&b) : move_parse_legal(&b, move, &m);
-        EXPECT_TRUE(ok) << lines[i];
-        sum += count;
+    struct Case {
+        const char *mode; // null: the Classic bench
+        unsigned long long signature;
+    } cases[] = {{nullptr, 10365013ull}, {"modern", BENCH_MODERN_SIGNATURE}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode ? c.mode : "classic");
+        const char *args[] = {"bench", c.mode, nullptr};
+        int status = -5;
+        std::string out = engine_run(TARVOLIN_ENGINE, "", &status, args, 600000);
+        std::vector<std::string> lines = split_lines(out);
+        ASSERT_GE(lines.size(), 25u) << out;
+        unsigned long long nodes = 0, nps = 0;
+        ASSERT_EQ(std::sscanf(lines.back().c_str(), "%llu nodes %llu nps", &nodes, &nps), 2)
+            << lines.back();
+        EXPECT_EQ(nodes, c.signature);
+        EXPECT_EQ(lines.size(), static_cast<size_t>(BENCH_POSITION_COUNT) + 1);
+        EXPECT_EQ(status, 0);
+        // One line per listed position, in list order, whose counts add up to the total.
+        unsigned long long sum = 0;
+        for (int i = 0; i < BENCH_POSITION_COUNT && i + 1 < static_cast<int>(lines.size()); i++) {
+            int index = 0;
+            char move[8] = {0};
+            unsigned long long count = 0;
+            int fen_at = 0;
+            ASSERT_EQ(std::sscanf(lines[i].c_str(), "position %d: bestmove %7s nodes %llu %n",
+                                  &index, move, &count, &fen_at),
+                      3)
+                << lines[i];
+            EXPECT_EQ(index, i + 1) << lines[i];
+            EXPECT_EQ(lines[i].substr(static_cast<size_t>(fen_at)), BENCH_POSITIONS[i]) << lines[i];
+            // A legal move, or the null move where there is none.
+            Board b = board_from(BENCH_POSITIONS[i]);
+            Move m;
+            int ok =
+                std::string(move) == "0000" ? !has_legal_moves(&b) : move_parse_legal(&b, move, &m);
+            EXPECT_TRUE(ok) << lines[i];
+            sum += count;
+        }
+        EXPECT_EQ(sum, nodes);
     }
-    EXPECT_EQ(sum, nodes);
 }
 
 TEST(CommandLine, ErrorTexts) {
