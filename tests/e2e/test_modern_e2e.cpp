@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "engine_process.h"
+#include "move.h"
+#include "move_text.h"
 #include "test_support.h"
 
 namespace {
@@ -291,4 +294,49 @@ TEST(AnalyseMode, NoBookAndNoPauseInEitherMode) {
         int status = -1;
         EXPECT_TRUE(engine_wait_exit(&engine, 5000, &status));
     }
+}
+
+// A line ends where the game does: no line goes on past a position that
+// repeats one of the game's or of the line itself (since the last capture
+// or pawn move), which the draw rules score 0. Here White, a queen down,
+// repeats the position after its first move and holds the draw.
+TEST(ModernReport, ALineEndsAtARepetition) {
+    const std::string fen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1";
+    const char *game = "g1f3 g8f6 f3g1 f6g8";
+    const std::vector<std::string> lines = run_lines(std::string(MODERN) + "position fen " + fen +
+                                                     " moves " + game + "\ngo depth 12\nisready\n");
+    int checked = 0, repeated = 0;
+    std::string last;
+    for (const std::string &line : lines) {
+        if (line.rfind("info depth", 0) != 0) continue;
+        last = line;
+        Board board;
+        ASSERT_TRUE(board_load_fen_checked(&board, fen.c_str()));
+        std::vector<uint64_t> seen{board.hash};
+        std::istringstream moves(game);
+        for (std::string m; moves >> m;) {
+            Move move;
+            ASSERT_TRUE(move_parse_legal(&board, m.c_str(), &move)) << m;
+            make_move(&board, &move);
+            seen.push_back(board.hash);
+        }
+        std::istringstream pv(line.substr(line.find(" pv ") + 4));
+        bool ended = false;
+        for (std::string m; pv >> m;) {
+            EXPECT_FALSE(ended) << "the line goes on after a repetition: " << line;
+            Move move;
+            ASSERT_TRUE(move_parse_legal(&board, m.c_str(), &move)) << line;
+            const bool irreversible =
+                board.squares[move.dst] != EMPTY || (board.squares[move.src] & 0x0F) == PAWN;
+            make_move(&board, &move);
+            if (irreversible) seen.clear();
+            for (uint64_t key : seen) ended = ended || key == board.hash;
+            seen.push_back(board.hash);
+        }
+        repeated += ended;
+        checked++;
+    }
+    EXPECT_EQ(checked, 12);
+    EXPECT_GT(repeated, 0);
+    EXPECT_EQ(field(last, "score"), "cp 0") << last;
 }
