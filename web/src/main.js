@@ -19,47 +19,90 @@ import {
   analysisToggleEngine,
   analysisToggleMode,
 } from './analysisCtrl.js';
-import { boardMainMoves, boardMoved, boardPromote, boardShow, boardState } from './boardCtrl.js';
+import {
+  boardAnnounce,
+  boardFlip,
+  boardMainMoves,
+  boardMoved,
+  boardPromote,
+  boardShow,
+  boardState,
+} from './boardCtrl.js';
 import { importCopyPgn, importFen, importPgn, importState } from './importCtrl.js';
-import { playClock, playNewGame, playSetup, playStart, playState, playTakeBack } from './playCtrl.js';
+import {
+  playClock,
+  playMove,
+  playNewGame,
+  playOfferDraw,
+  playResign,
+  playSetup,
+  playStart,
+  playState,
+  playTakeBack,
+} from './playCtrl.js';
+import { positionParseMove } from './rules.js';
+import { soundState, soundToggle } from './sound.js';
+import { storeLink, storeStart, storeState } from './storeCtrl.js';
 import { reviewCancel, reviewStart, reviewState } from './reviewCtrl.js';
 import { searchHear, searchState, searchStatus } from './searchCtrl.js';
 
 // The elements the controllers use, each as `el` names it: "clock-white"
 // is el.clockWhite.
 const ELEMENT_IDS = [
+  'accuracy',
   'analyse',
   'analysis',
   'analysis-box',
+  'announce',
   'board',
+  'board-resize',
   'boxes',
   'chess960-number',
   'clock-black',
+  'clock-bottom',
+  'clock-top',
   'clock-white',
   'color',
   'copy-pgn',
+  'draw',
   'eval-gauge',
   'fen',
   'fen-error',
   'flip',
+  'games',
+  'games-count',
   'hash',
   'level',
   'level-row',
   'lines',
+  'lines-row',
   'load-fen',
   'load-pgn',
+  'move-input',
   'moves',
+  'mute',
   'new-game',
+  'opening',
   'pgn',
   'pgn-error',
+  'pgn-file',
   'pgn-import',
+  'play-message',
   'promotion',
+  'recent',
+  'resign',
   'result',
+  'result-analyse',
+  'result-close',
+  'result-dialog',
+  'result-pgn',
+  'result-text',
   'review',
   'review-box',
   'review-cancel',
   'review-graph',
   'review-progress',
+  'share',
   'start',
   'start-name',
   'status',
@@ -85,6 +128,8 @@ const app = {
   analysis: analysisState(),
   review: reviewState(),
   imported: importState(),
+  store: storeState(),
+  sound: soundState(),
 };
 
 // Without cross-origin isolation there is no shared memory for the engine's
@@ -93,15 +138,18 @@ const isolated = self.crossOriginIsolated === true;
 const worker = isolated
   ? new Worker('engine/tarvolin.js')
   : { postMessage() {}, onmessage: null, onerror: null };
-// Once the engine is first ready the page starts with a game.
-app.engine = engine_create(worker, (state) => searchStatus(app, state, () => playNewGame(app, START_FEN)));
+// Once the engine is first ready the page starts: with the game in the
+// address, else the game kept from the last visit, else a new game.
+app.engine = engine_create(worker, (state) =>
+  searchStatus(app, state, () => storeStart(app, () => playNewGame(app, START_FEN))),
+);
 app.engine.listeners.push((line) => searchHear(app, line));
 
 app.cg = Chessground(el.board, {
   fen: START_FEN,
   orientation: 'white',
   movable: { free: false, showDests: true, events: { after: (from, to) => boardMoved(app, from, to) } },
-  premovable: { enabled: false },
+  premovable: { enabled: false, showDests: true },
   highlight: { lastMove: true, check: true },
   animation: { enabled: true, duration: 150 },
   drawable: { enabled: true, visible: true },
@@ -125,7 +173,8 @@ document.addEventListener('keydown', (event) => {
     ArrowDown: () => boardShow(app, treeLineEnd(node)),
     ' ': () => analysisPlayBest(app),
     l: () => analysisToggleEngine(app),
-    f: () => app.cg.toggleOrientation(),
+    f: () => boardFlip(app),
+    m: () => el.moveInput.focus(),
   };
   const action = actions[event.key];
   if (!action) return;
@@ -143,7 +192,116 @@ for (const select of [el.lines, el.threads, el.hash])
 
 el.start.addEventListener('change', () => (el.chess960Number.hidden = el.start.value !== 'chess960'));
 el.newGame.addEventListener('click', () => playStart(app));
-el.flip.addEventListener('click', () => app.cg.toggleOrientation());
+el.flip.addEventListener('click', () => boardFlip(app));
+el.resign.addEventListener('click', () => playResign(app));
+el.draw.addEventListener('click', () => playOfferDraw(app));
+el.resultClose.addEventListener('click', () => el.resultDialog.close());
+el.resultAnalyse.addEventListener('click', () => {
+  el.resultDialog.close();
+  if (app.board.mode !== 'analysis') el.analyse.click();
+});
+const showMute = () => {
+  el.mute.textContent = app.sound.muted ? 'Sound off' : 'Sound on';
+  el.mute.setAttribute('aria-pressed', String(app.sound.muted));
+};
+showMute();
+el.mute.addEventListener('click', () => {
+  soundToggle(app.sound);
+  showMute();
+});
+el.share.addEventListener('click', async () => {
+  const url = storeLink(app);
+  try {
+    await navigator.clipboard.writeText(url);
+    el.playMessage.textContent = 'Link copied.';
+  } catch {
+    el.playMessage.textContent = `Link: ${url}`;
+  }
+});
+
+// A move typed in the move box (SAN or coordinates), played with Enter.
+el.moveInput.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape') {
+    el.moveInput.blur();
+    return;
+  }
+  if (event.key !== 'Enter') return;
+  event.preventDefault();
+  const text = el.moveInput.value;
+  const uci = positionParseMove(app.board.pos, text);
+  if (!uci || !playTyped(uci)) {
+    boardAnnounce(app, `${text}: not a move that can be played here`);
+    el.moveInput.setAttribute('aria-invalid', 'true');
+    return;
+  }
+  el.moveInput.removeAttribute('aria-invalid');
+  el.moveInput.value = '';
+});
+// A typed move is played as one made on the board would be: only where the
+// board takes a move (the player's turn in play, any turn in analysis).
+function playTyped(uci) {
+  if (!app.cg.state.movable.dests?.get(uci.slice(0, 2))?.length) return false;
+  return !!playMove(app, uci);
+}
+
+// A PGN file chosen, or dropped on the page.
+el.pgnFile.addEventListener('change', async () => {
+  const file = el.pgnFile.files?.[0];
+  if (!file) return;
+  const text = await file.text();
+  el.pgnImport.value = text.length > 200000 ? '' : text;
+  importPgn(app, text);
+});
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', async (event) => {
+  const file = event.dataTransfer?.files?.[0];
+  if (!file) return;
+  event.preventDefault();
+  const text = await file.text();
+  el.pgnImport.value = text.length > 200000 ? '' : text;
+  importPgn(app, text);
+});
+
+// The board's size, chosen by dragging its corner handle, kept for the next
+// visit.
+const SIZE_KEY = 'tarvolin-board-size';
+const boardSide = el.board.closest('.board-side');
+const setBoardSize = (px) => {
+  const most = Math.max(200, Math.min(innerWidth - 60, innerHeight - 100));
+  const size = Math.round(Math.max(200, Math.min(most, px)));
+  boardSide.style.setProperty('--board-user', `${size}px`);
+  el.boardResize.setAttribute('aria-valuenow', String(size));
+  try {
+    localStorage.setItem(SIZE_KEY, String(size));
+  } catch {
+    // kept for this visit only
+  }
+};
+try {
+  const kept = Number(localStorage.getItem(SIZE_KEY));
+  if (kept > 0 && !matchMedia('(max-width: 640px)').matches) setBoardSize(kept);
+} catch {
+  // no storage
+}
+el.boardResize.addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  const start = { x: event.clientX, y: event.clientY, size: el.board.getBoundingClientRect().width };
+  el.boardResize.setPointerCapture(event.pointerId);
+  const move = (e) => setBoardSize(start.size + Math.max(e.clientX - start.x, e.clientY - start.y));
+  const up = () => {
+    el.boardResize.removeEventListener('pointermove', move);
+    el.boardResize.removeEventListener('pointerup', up);
+  };
+  el.boardResize.addEventListener('pointermove', move);
+  el.boardResize.addEventListener('pointerup', up);
+});
+el.boardResize.addEventListener('keydown', (event) => {
+  const step = { ArrowUp: 20, ArrowRight: 20, ArrowDown: -20, ArrowLeft: -20 }[event.key];
+  if (!step) return;
+  event.preventDefault();
+  event.stopPropagation();
+  setBoardSize(el.board.getBoundingClientRect().width + step);
+});
 el.takeback.addEventListener('click', () => playTakeBack(app));
 el.analyse.addEventListener('click', () => analysisToggleMode(app));
 el.loadFen.addEventListener('click', () => importFen(app));

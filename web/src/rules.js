@@ -11,6 +11,7 @@ import {
   c960End,
   c960Fen,
   c960InCheck,
+  c960Moves,
   c960Piece,
   c960Play,
   c960PgnRead,
@@ -127,6 +128,38 @@ export function positionDests(pos) {
     map.get(m.from).push(m.to);
   }
   return map;
+}
+
+// A move typed by a player, in SAN ("Nf3", "exd5", "e8=Q", "O-O", "0-0",
+// check signs and "!?" allowed) or as coordinates ("g1f3", "e7e8q"): its
+// coordinate text when it names exactly one legal move, else null.
+export function positionParseMove(pos, text) {
+  const typed = String(text)
+    .trim()
+    .replace(/[+#!?]+$/, '');
+  if (!typed) return null;
+  const moves = pos.chess960
+    ? c960Moves(pos)
+    : pos.moves({ verbose: true }).map((m) => ({ uci: m.lan, san: m.san }));
+  const coords = typed.toLowerCase();
+  if (/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(coords)) {
+    const found = moves.filter((m) => m.uci === coords);
+    if (found.length === 1) return found[0].uci;
+    // A castle typed as the king's two-square step, in Chess960 too.
+    const castle = moves.find(
+      (m) =>
+        /^O-O/.test(m.san) &&
+        m.uci.slice(0, 2) === coords.slice(0, 2) &&
+        ((coords[2] > coords[0] && m.san === 'O-O') || (coords[2] < coords[0] && m.san === 'O-O-O')),
+    );
+    return castle && Math.abs(coords.charCodeAt(2) - coords.charCodeAt(0)) === 2 ? castle.uci : null;
+  }
+  const san = typed.replace(/0/g, 'O').replace(/=?([QRBN])$/i, (_, p) => `=${p.toUpperCase()}`);
+  const bare = (s) => s.replace(/[+#]+$/, '');
+  const found = moves.filter(
+    (m) => bare(m.san) === san || bare(m.san).replace('=', '') === san.replace('=', ''),
+  );
+  return found.length === 1 ? found[0].uci : null;
 }
 
 // Whether a pawn of the side to move going from `from` to `to` promotes.

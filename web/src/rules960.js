@@ -103,6 +103,23 @@ export const c960Turn = (p) => (p.pos.turn === 'white' ? 'w' : 'b');
 export const c960InCheck = (p) => p.pos.isCheck();
 export const c960Dests = (p) => chessgroundDests(p.pos, { chess960: true });
 
+// Every legal move as { uci, san }, a castle as the king taking its rook.
+export function c960Moves(p) {
+  const out = [];
+  for (const [from, tos] of p.pos.allDests()) {
+    for (const to of tos) {
+      const piece = p.pos.board.get(from);
+      const last = p.pos.turn === 'white' ? 7 : 0;
+      const promotes = piece.role === 'pawn' && Math.floor(to / 8) === last;
+      for (const promotion of promotes ? ['queen', 'rook', 'bishop', 'knight'] : [undefined]) {
+        const m = promotion ? { from, to, promotion } : { from, to };
+        out.push({ uci: makeUci(m), san: makeSan(p.pos, m) });
+      }
+    }
+  }
+  return out;
+}
+
 // The piece on `square` as { type, color } ('p', 'w'), or null.
 export function c960Piece(p, square) {
   const piece = p.pos.board.get(parseSquare(square));

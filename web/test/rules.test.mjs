@@ -132,3 +132,37 @@ test('PGN out: the moves in SAN with the headers given, a set-up start with its 
   assert.match(pgn, /\[FEN "4k3\/8\/8\/8\/8\/8\/8\/R3K3 w Q - 0 1"\]/);
   assert.match(pgn, /1\. O-O-O Kf7 \*$/);
 });
+
+test('a typed move: SAN or coordinates, each naming one legal move; anything else is null', async () => {
+  const { positionAt, positionParseMove } = await import('../src/rules.js');
+  const { chess960Fen } = await import('../src/rules960.js');
+  const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+  const castle = 'r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1';
+  const promote = '4k3/1P6/8/8/8/8/8/4K3 w - - 0 1';
+  const cases = [
+    [start, 'e4', 'e2e4'],
+    [start, ' Nf3 ', 'g1f3'],
+    [start, 'g1f3', 'g1f3'],
+    [start, 'G1F3', 'g1f3'],
+    [start, 'Nf3!?', 'g1f3'],
+    [start, 'e5', null],
+    [start, 'Nd2', null],
+    [start, 'hello', null],
+    [start, '', null],
+    [castle, 'O-O', 'e1g1'],
+    [castle, '0-0-0', 'e1c1'],
+    [castle, 'e1g1', 'e1g1'],
+    [castle, 'R', null],
+    [promote, 'b8=Q+', 'b7b8q'],
+    [promote, 'b8N', 'b7b8n'],
+    [promote, 'b7b8r', 'b7b8r'],
+    [promote, 'b8', null],
+  ];
+  for (const [fen, text, uci] of cases)
+    assert.equal(positionParseMove(positionAt(fen), text), uci, `${text} in ${fen}`);
+  // Chess960: a castle is the king onto its rook, typed as O-O or as that.
+  const c960 = positionAt('4k3/8/8/8/8/8/8/RK5R w HA - 0 1', [], 'chess960');
+  assert.equal(positionParseMove(c960, 'O-O'), 'b1h1');
+  assert.equal(positionParseMove(c960, 'b1h1'), 'b1h1');
+  assert.equal(positionParseMove(positionAt(chess960Fen(518), [], 'chess960'), 'Nf3'), 'g1f3');
+});
