@@ -29,6 +29,10 @@ export function analysisState() {
 // Fills the Lines select: one to five.
 export function analysisSetup(app) {
   for (let n = 1; n <= 5; n++) app.el.lines.append(new Option(String(n), String(n)));
+  // The pointer out of the lines ends a preview, whatever row it left.
+  app.el.analysis.addEventListener('mouseleave', () => {
+    if (app.analysis.previewing) preview(app, null, null);
+  });
 }
 
 // Searches the shown position, after giving up whatever search was out; with
@@ -154,6 +158,7 @@ export function analysisLeave(app) {
   const { board: b, play: p } = app;
   searchAbandon(app);
   b.mode = 'play';
+  p.started = true;
   app.analysis.engineOn = false;
   app.analysis.current = null;
   app.el.analysis.textContent = '';

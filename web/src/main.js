@@ -277,6 +277,12 @@ const setBoardSize = (px) => {
     // kept for this visit only
   }
 };
+el.boardResize.setAttribute('aria-valuemin', '200');
+el.boardResize.setAttribute(
+  'aria-valuemax',
+  String(Math.max(200, Math.min(innerWidth - 60, innerHeight - 100))),
+);
+el.boardResize.setAttribute('aria-valuenow', String(Math.round(el.board.getBoundingClientRect().width)));
 try {
   const kept = Number(localStorage.getItem(SIZE_KEY));
   if (kept > 0 && !matchMedia('(max-width: 640px)').matches) setBoardSize(kept);

@@ -92,6 +92,7 @@ function restoreKept(app) {
   app.cg.set({ orientation: p.player === 'w' ? 'white' : 'black' });
   if (kept.mode === 'play') {
     b.mode = 'play';
+    p.started = true;
     b.node = node;
     b.pos = positionAt(b.tree.fen, treeMoves(node), b.variant);
     if (!p.over && node.ply > 0) clockStart(p.clock, positionTurn(b.pos));
@@ -126,9 +127,13 @@ function restoreLink(app) {
 }
 
 // Starts the page: the game in the address, else the game kept, else
-// `start()` (a new game); from then on the game is kept.
+// `start()` (a new game); from then on the game is kept, and a link opened
+// in the same page later is followed too.
 export function storeStart(app, start) {
   drawRecent(app);
+  self.addEventListener?.('hashchange', () => {
+    if (restoreLink(app)) storeSave(app);
+  });
   const done = restoreLink(app) || restoreKept(app);
   app.store.saving = true;
   if (!done) start();

@@ -146,7 +146,13 @@ export function viewLines(panel, analysis, on, keep = null) {
         `nodes ${countText(analysis.nodes)}  nps ${countText(npsOf(analysis.nodes, analysis.time))}`,
     ),
   );
-  analysis.lines.forEach((line, k) => {
+  // The kept row stays even while its line of the new depth has not come.
+  const count = Math.max(analysis.lines.length, kept ? keep + 1 : 0);
+  Array.from({ length: count }, (_, k) => analysis.lines[k]).forEach((line, k) => {
+    if (k === keep && kept) {
+      panel.append(kept);
+      return;
+    }
     if (!line) return;
     const row = element('div', 'line');
     row.dataset.line = String(k + 1);
@@ -164,7 +170,7 @@ export function viewLines(panel, analysis, on, keep = null) {
       pv.append(move, i + 1 < line.moves.length ? ' ' : '');
     });
     row.append(pv);
-    panel.append(k === keep && kept ? kept : row);
+    panel.append(row);
   });
   panel.dataset.depth = String(analysis.depth);
 }
@@ -179,6 +185,8 @@ export function viewGauge(gauge, whiteCpValue, text) {
     label.textContent = '';
     gauge.classList.remove('black-ahead');
     delete gauge.dataset.share;
+    gauge.setAttribute('aria-valuenow', '50');
+    gauge.setAttribute('aria-valuetext', 'no reading');
     return;
   }
   const share = winningShare(whiteCpValue);
@@ -186,6 +194,8 @@ export function viewGauge(gauge, whiteCpValue, text) {
   fill.style.height = `${(share * 100).toFixed(1)}%`;
   label.textContent = text;
   gauge.dataset.share = share.toFixed(3);
+  gauge.setAttribute('aria-valuenow', (share * 100).toFixed(0));
+  gauge.setAttribute('aria-valuetext', text);
 }
 
 const ply0 = (points, p) => p === points[0];
