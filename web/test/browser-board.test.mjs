@@ -403,7 +403,7 @@ test('the coordinates stand out from the squares they are drawn on, either way u
         const text = [cr, cg, cb].map((c, i) => c * opacity + square[i] * (1 - opacity));
         const [a, b] = [luminance(text), luminance(square)].sort((x, y) => y - x);
         const contrast = (a + 0.05) / (b + 0.05);
-        if (contrast < 2.5) bad.push(`${coord.textContent} ${contrast.toFixed(2)}`);
+        if (contrast < 4.5) bad.push(`${coord.textContent} ${contrast.toFixed(2)}`);
       }
       return bad;
     });

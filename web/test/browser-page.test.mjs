@@ -200,7 +200,7 @@ test('at each size the board fills its room, the gauge stands left of it, the fi
     // On a phone the lines start on the first screen.
     const lines = await rect(page, '#analysis');
     assert.ok(lines.top < size.height - 40, `${name}: the lines start at ${lines.top}`);
-    await page.screenshot({ path: join(OUT, `browser-${name}.png`) });
+    await page.screenshot({ path: join(OUT, `browser-size-${name}.png`) });
     await page.close();
   }
 });
@@ -419,13 +419,14 @@ test('resign, and a draw offer the engine takes only after move 30 with its own 
 
 test('premoves, sounds with a mute, a move typed in the move box, and the words a screen reader hears', async () => {
   const page = await openPage();
-  // Out of the book, at 15 min + 10 s: the engine thinks long enough to move ahead.
+  // Out of the book, at 15 min + 10 s, with no check open to Black: the
+  // engine thinks for seconds, and a move made ahead stays legal.
   await page.select('#time-control', '900+10');
-  await loadFen(page, 'r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4');
+  await loadFen(page, '7k/6pp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1');
   await idle(page);
   assert.match(
     await page.$eval('#board', (el) => el.getAttribute('aria-label')),
-    /White to move\. White: king e1, queen d1/,
+    /^Chess board\. White to move\. White: king e1, rook a1, pawn a2, .*\. Black: king h8, pawn g7, pawn h7\.$/,
   );
   // Typed: "m" reaches the move box; a move that is no move is refused.
   await page.keyboard.press('m');
@@ -435,30 +436,26 @@ test('premoves, sounds with a mute, a move typed in the move box, and the words 
   assert.equal(await page.$eval('#move-input', (el) => el.getAttribute('aria-invalid')), 'true');
   assert.match(await page.$eval('#announce', (el) => el.textContent), /Nf9: not a move/);
   await page.$eval('#move-input', (el) => (el.value = ''));
-  await page.keyboard.type('d3');
+  await page.keyboard.type('d4');
   await page.keyboard.press('Enter');
-  assert.deepEqual(await moves(page), ['d2d3']);
-  assert.equal(await page.$eval('#announce', (el) => el.textContent), 'White: d3');
+  assert.deepEqual(await moves(page), ['d2d4']);
+  assert.equal(await page.$eval('#announce', (el) => el.textContent), 'White: d4');
   // While the engine thinks, a move made ahead is played on its reply.
   await page.waitForFunction(() => self.tarvolin.engine.searches.length === 1);
+  await click_square(page, 'a1');
   await click_square(page, 'b1');
-  await click_square(page, 'c3');
-  const premove = await page.evaluate(() => self.tarvolin.board.state.premovable.current);
-  const answered = await page.evaluate(() => self.tarvolin.moves().length);
-  if (answered === 1) assert.deepEqual(premove, ['b1', 'c3'], 'a premove while the engine thinks');
+  const ahead = await page.evaluate(() => ({
+    premove: self.tarvolin.board.state.premovable.current,
+    moves: self.tarvolin.moves().length,
+  }));
+  assert.deepEqual(ahead, { premove: ['a1', 'b1'], moves: 1 }, 'a premove while the engine thinks');
   await page.waitForFunction(() => self.tarvolin.moves().length >= 3, { timeout: 30000 });
-  assert.equal((await moves(page))[2], 'b1c3');
-  assert.match(await page.$eval('#announce', (el) => el.textContent), /^(White: knight c3|Black: )/);
+  assert.equal((await moves(page))[2], 'a1b1');
+  assert.match(await page.$eval('#announce', (el) => el.textContent), /^(White: rook b1|Black: )/);
   await idle(page);
-  // Each move sounded, a capture as one; muted, none.
+  // Each move sounded; muted, none.
   const sounds = await page.evaluate(() => self.tarvolin.app.sound.played);
-  assert.deepEqual(sounds.slice(-3), [
-    'move',
-    (await page.evaluate(() => self.tarvolin.app.board.tree.root.children[0].children[0].san.includes('x')))
-      ? 'capture'
-      : 'move',
-    'move',
-  ]);
+  assert.deepEqual(sounds.slice(-3), ['move', 'move', 'move']);
   await clickIn(page, '#mute');
   assert.equal(await page.$eval('#mute', (el) => el.getAttribute('aria-pressed')), 'true');
   const count = sounds.length;
@@ -469,6 +466,14 @@ test('premoves, sounds with a mute, a move typed in the move box, and the words 
   await page.waitForFunction((n) => self.tarvolin.moves().length > n, {}, 3);
   assert.equal(await page.evaluate(() => self.tarvolin.app.sound.played.length), count);
   await clickIn(page, '#mute');
+  // A capture sounds as one (typed in analysis, where either side moves).
+  await loadPgn(page, '1. e4 d5 *');
+  await page.$eval('#move-input', (el) => el.focus());
+  await page.keyboard.type('exd5');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await moves(page), ['e2e4', 'd7d5', 'e4d5']);
+  assert.equal(await page.evaluate(() => self.tarvolin.app.sound.played.at(-1)), 'capture');
+  assert.equal(await page.$eval('#announce', (el) => el.textContent), 'White: e takes d5');
   await page.close();
 });
 
@@ -586,6 +591,45 @@ test('a previewed move leaves the lines running beside it, no arrows on its boar
   await page.waitForFunction(() => self.tarvolin.board.state.drawable.autoShapes.length > 0, {
     timeout: 10000,
   });
+  await page.close();
+});
+
+test('Mode Modern for every search where the engine offers it: play at full strength and at a level, analysis, review', async (t) => {
+  const page = await openPage();
+  const mode = await page.evaluate(() => self.tarvolin.page.options.get('Mode') || null);
+  if (!mode || (mode.vars.length && !mode.vars.includes('Modern'))) {
+    // The page goes on as before: no Mode line is ever sent.
+    const sent = await page.evaluate(() => self.tarvolin.engine.sent.filter((l) => /name Mode /.test(l)));
+    assert.deepEqual(sent, []);
+    await page.close();
+    t.skip('this engine announces no option Mode with a value Modern: run it against an engine that does');
+    return;
+  }
+  const levels = await page.$$eval('#level option', (o) => o.map((x) => x.value));
+  for (const level of ['full', levels[0]]) {
+    if (!level) continue;
+    await page.select('#level', level);
+    await newGame(page, 'b', '60+1');
+    await page.waitForFunction(() => self.tarvolin.moves().length === 1, { timeout: 20000 });
+  }
+  await clickIn(page, '#analyse');
+  await page.waitForFunction(() => document.querySelectorAll('#analysis .line').length >= 1, {
+    timeout: 10000,
+  });
+  await clickIn(page, '#review');
+  await page.waitForFunction(() => document.getElementById('review-progress').dataset.done === 'all', {
+    timeout: 60000,
+  });
+  const sent = await page.evaluate(() => self.tarvolin.engine.sent);
+  const firstGo = sent.findIndex((l) => l.startsWith('go '));
+  assert.ok(
+    sent.slice(0, firstGo).includes('setoption name Mode value Modern'),
+    'Modern before the first search',
+  );
+  assert.deepEqual(
+    sent.filter((l) => /^setoption name Mode /.test(l) && l !== 'setoption name Mode value Modern'),
+    [],
+  );
   await page.close();
 });
 
