@@ -132,12 +132,20 @@ function restoreLink(app) {
 export function storeStart(app, start) {
   drawRecent(app);
   self.addEventListener?.('hashchange', () => {
-    if (restoreLink(app)) storeSave(app);
+    if (followLink(app)) storeSave(app);
   });
-  const done = restoreLink(app) || restoreKept(app);
+  const done = followLink(app) || restoreKept(app);
   app.store.saving = true;
   if (!done) start();
   else storeSave(app);
+}
+
+// Opens the address's position or game, then takes it out of the address,
+// so that a reload restores the game as it has gone on since.
+function followLink(app) {
+  if (!restoreLink(app)) return false;
+  history.replaceState(null, '', `${location.pathname}${location.search}`);
+  return true;
 }
 
 // A link to the shown position (in play) or the game's moves (in

@@ -344,16 +344,25 @@ test('the game lasts: kept over a reload in play and in analysis (side lines too
   await load_until_ready(page, `${host.url}#pgn=${encodeURIComponent('1. d4 Nf6 2. c4 e6')}`);
   await page.waitForFunction(() => self.tarvolin.moves().length === 4, { timeout: 5000 });
   assert.deepEqual(await moves(page), ['d2d4', 'g8f6', 'c2c4', 'e7e6']);
-  // Loaded afresh from a link, too.
+  // The link is taken out of the address once followed: a reload restores
+  // the game as it went on.
+  assert.equal(await page.evaluate(() => location.hash), '');
+  await page.$eval('#move-input', (el) => el.focus());
+  await page.keyboard.type('Nc3');
+  await page.keyboard.press('Enter');
   await page.reload();
   await page.waitForSelector('#status[data-state="ready"]');
-  assert.deepEqual(await moves(page), ['d2d4', 'g8f6', 'c2c4', 'e7e6']);
+  assert.deepEqual(await moves(page), ['d2d4', 'g8f6', 'c2c4', 'e7e6', 'b1c3']);
+  // Copy link: the game's moves in the address, opened afresh elsewhere.
   await clickIn(page, '#share');
-  assert.match(await page.evaluate(() => location.hash), /^#pgn=1\.?%20?|^#pgn=d4/);
   const link = await page.evaluate(() => location.href);
+  assert.match(link, /#pgn=d4%20Nf6%20c4%20e6%20Nc3$/);
+  // (Nothing kept to restore instead.)
   await page.evaluate(() => localStorage.clear());
-  await load_until_ready(page, link);
-  assert.deepEqual(await moves(page), ['d2d4', 'g8f6', 'c2c4', 'e7e6']);
+  const other = await host.browser.newPage();
+  await load_until_ready(other, link);
+  assert.deepEqual(await moves(other), ['d2d4', 'g8f6', 'c2c4', 'e7e6', 'b1c3']);
+  await other.close();
 
   // A game ended here is at the top of the last games, and opens from there.
   await load_until_ready(page, host.url);
