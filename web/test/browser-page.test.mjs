@@ -309,6 +309,23 @@ test('a PGN file of thousands of games (5 MB) is listed with players, result, da
   assert.match(pgn, /^\[Event "Master game 3"\]/);
   assert.doesNotMatch(pgn, /TimeControl/);
   assert.match(pgn, /\{ a comment \}/);
+
+  // A file dropped on the page, and games pasted, are read the same way.
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    const text = '[White "Drop"]\n\n1. e4 *\n\n[White "Dropped"]\n\n1. d4 d5 *\n';
+    data.items.add(new File([text], 'two.pgn', { type: 'text/plain' }));
+    document.body.dispatchEvent(
+      new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }),
+    );
+  });
+  await page.waitForFunction(() => document.querySelectorAll('#games [data-game]').length === 2, {
+    timeout: 5000,
+  });
+  assert.deepEqual(await moves(page), ['e2e4']);
+  await loadPgn(page, '[White "P"]\n\n1. c4 *\n\n[White "Q"]\n\n1. Nf3 *\n\n[White "R"]\n\n1. g3 *');
+  assert.equal(await page.$$eval('#games [data-game]', (rows) => rows.length), 3);
+  assert.equal(await page.$eval('#games-count', (el) => el.textContent), '3 games in the file');
   await page.close();
 });
 
