@@ -265,7 +265,7 @@ document.addEventListener('drop', async (event) => {
 // The board's size, chosen by dragging its corner handle, kept for the next
 // visit.
 const SIZE_KEY = 'tarvolin-board-size';
-const boardSide = el.board.closest('.board-side');
+const boardSide = el.board.closest('main');
 const setBoardSize = (px) => {
   const most = Math.max(200, Math.min(innerWidth - 60, innerHeight - 100));
   const size = Math.round(Math.max(200, Math.min(most, px)));
