@@ -201,6 +201,22 @@ test('at each size the board fills its room, the gauge stands left of it, the fi
     const lines = await rect(page, '#analysis');
     assert.ok(lines.top < size.height - 40, `${name}: the lines start at ${lines.top}`);
     await page.screenshot({ path: join(OUT, `browser-size-${name}.png`) });
+    if (name === 'desktop') {
+      // The handle at the corner resizes the board, and the size is kept.
+      const handle = await rect(page, '#board-resize');
+      const x = handle.left + handle.width / 2;
+      const y = handle.top + handle.height / 2;
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x - 150, y - 150, { steps: 5 });
+      await page.mouse.up();
+      const smaller = await rect(page, '#board');
+      assert.ok(Math.abs(smaller.width - (during.board.width - 150)) <= 2, `resized to ${smaller.width}`);
+      await page.reload();
+      await page.waitForSelector('#status[data-state="ready"]');
+      assert.equal((await rect(page, '#board')).width, smaller.width);
+      await page.evaluate(() => localStorage.removeItem('tarvolin-board-size'));
+    }
     await page.close();
   }
 });
