@@ -223,3 +223,35 @@ export function boardHidePromotion(app) {
   app.board.pending = null;
   app.el.promotion.hidden = true;
 }
+
+const SIZE_KEY = 'tarvolin-board-size';
+const SIZE_LEAST = 200;
+const sizeMost = () => Math.max(SIZE_LEAST, Math.min(innerWidth - 60, innerHeight - 100));
+
+// The board at `px` (held within what the window allows), kept for the
+// next visit.
+export function boardSize(app, px) {
+  const size = Math.round(Math.max(SIZE_LEAST, Math.min(sizeMost(), px)));
+  app.el.board.closest('main').style.setProperty('--board-user', `${size}px`);
+  app.el.boardResize.setAttribute('aria-valuenow', String(size));
+  try {
+    localStorage.setItem(SIZE_KEY, String(size));
+  } catch {
+    // kept for this visit only
+  }
+}
+
+// The resize handle's range, and the size kept from the last visit (not on
+// a phone, where the board fills the width).
+export function boardSizeSetup(app) {
+  const handle = app.el.boardResize;
+  handle.setAttribute('aria-valuemin', String(SIZE_LEAST));
+  handle.setAttribute('aria-valuemax', String(sizeMost()));
+  handle.setAttribute('aria-valuenow', String(Math.round(app.el.board.getBoundingClientRect().width)));
+  try {
+    const kept = Number(localStorage.getItem(SIZE_KEY));
+    if (kept > 0 && !matchMedia('(max-width: 640px)').matches) boardSize(app, kept);
+  } catch {
+    // no storage
+  }
+}

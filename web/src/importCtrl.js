@@ -78,6 +78,15 @@ export function importPgn(app, text = app.el.pgnImport.value) {
   return importGame(app, read.games[0]);
 }
 
+// A PGN file chosen or dropped: read as the box's text is (a large one is
+// not copied into the box).
+export async function importFile(app, file) {
+  if (!file) return false;
+  const text = await file.text();
+  app.el.pgnImport.value = text.length > 200000 ? '' : text;
+  return importPgn(app, text);
+}
+
 // Loads one of the games read, `entry` ({ headers, game }).
 export function importGame(app, entry) {
   const { board: b, play: p } = app;

@@ -5,7 +5,8 @@
 // record per controller) and connects the keys, buttons and selects to the
 // controllers: the board (boardCtrl.js), the search and the engine's options
 // (searchCtrl.js), play (playCtrl.js), analysis (analysisCtrl.js), review
-// (reviewCtrl.js) and the PGN and FEN boxes (importCtrl.js).
+// (reviewCtrl.js), the PGN and FEN boxes (importCtrl.js) and the game kept
+// and linked (storeCtrl.js).
 import { Chessground } from '@lichess-org/chessground';
 import './style.css';
 import { engine_create, engine_send } from './engine.js';
@@ -20,18 +21,18 @@ import {
   analysisToggleMode,
 } from './analysisCtrl.js';
 import {
-  boardAnnounce,
   boardFlip,
   boardMainMoves,
   boardMoved,
   boardPromote,
   boardShow,
+  boardSize,
+  boardSizeSetup,
   boardState,
 } from './boardCtrl.js';
-import { importCopyPgn, importFen, importPgn, importState } from './importCtrl.js';
+import { importCopyPgn, importFen, importFile, importPgn, importState } from './importCtrl.js';
 import {
   playClock,
-  playMove,
   playNewGame,
   playOfferDraw,
   playResign,
@@ -39,8 +40,8 @@ import {
   playStart,
   playState,
   playTakeBack,
+  playTyped,
 } from './playCtrl.js';
-import { positionParseMove } from './rules.js';
 import { soundState, soundToggle } from './sound.js';
 import { storeLink, storeStart, storeState } from './storeCtrl.js';
 import { reviewCancel, reviewStart, reviewState } from './reviewCtrl.js';
@@ -221,79 +222,29 @@ el.share.addEventListener('click', async () => {
 
 // A move typed in the move box (SAN or coordinates), played with Enter.
 el.moveInput.addEventListener('keydown', (event) => {
-  if (event.key === 'Escape') {
-    el.moveInput.blur();
-    return;
-  }
+  if (event.key === 'Escape') el.moveInput.blur();
   if (event.key !== 'Enter') return;
   event.preventDefault();
-  const text = el.moveInput.value;
-  const uci = positionParseMove(app.board.pos, text);
-  if (!uci || !playTyped(uci)) {
-    boardAnnounce(app, `${text}: not a move that can be played here`);
-    el.moveInput.setAttribute('aria-invalid', 'true');
-    return;
-  }
-  el.moveInput.removeAttribute('aria-invalid');
-  el.moveInput.value = '';
+  playTyped(app);
 });
-// A typed move is played as one made on the board would be: only where the
-// board takes a move (the player's turn in play, any turn in analysis).
-function playTyped(uci) {
-  if (!app.cg.state.movable.dests?.get(uci.slice(0, 2))?.length) return false;
-  return !!playMove(app, uci);
-}
 
 // A PGN file chosen, or dropped on the page.
-el.pgnFile.addEventListener('change', async () => {
-  const file = el.pgnFile.files?.[0];
-  if (!file) return;
-  const text = await file.text();
-  el.pgnImport.value = text.length > 200000 ? '' : text;
-  importPgn(app, text);
-});
+el.pgnFile.addEventListener('change', () => importFile(app, el.pgnFile.files?.[0]));
 document.addEventListener('dragover', (event) => event.preventDefault());
-document.addEventListener('drop', async (event) => {
+document.addEventListener('drop', (event) => {
   const file = event.dataTransfer?.files?.[0];
   if (!file) return;
   event.preventDefault();
-  const text = await file.text();
-  el.pgnImport.value = text.length > 200000 ? '' : text;
-  importPgn(app, text);
+  importFile(app, file);
 });
 
-// The board's size, chosen by dragging its corner handle, kept for the next
-// visit.
-const SIZE_KEY = 'tarvolin-board-size';
-const boardSide = el.board.closest('main');
-const setBoardSize = (px) => {
-  const most = Math.max(200, Math.min(innerWidth - 60, innerHeight - 100));
-  const size = Math.round(Math.max(200, Math.min(most, px)));
-  boardSide.style.setProperty('--board-user', `${size}px`);
-  el.boardResize.setAttribute('aria-valuenow', String(size));
-  try {
-    localStorage.setItem(SIZE_KEY, String(size));
-  } catch {
-    // kept for this visit only
-  }
-};
-el.boardResize.setAttribute('aria-valuemin', '200');
-el.boardResize.setAttribute(
-  'aria-valuemax',
-  String(Math.max(200, Math.min(innerWidth - 60, innerHeight - 100))),
-);
-el.boardResize.setAttribute('aria-valuenow', String(Math.round(el.board.getBoundingClientRect().width)));
-try {
-  const kept = Number(localStorage.getItem(SIZE_KEY));
-  if (kept > 0 && !matchMedia('(max-width: 640px)').matches) setBoardSize(kept);
-} catch {
-  // no storage
-}
+// The board's corner handle, dragged or with the arrow keys.
+boardSizeSetup(app);
 el.boardResize.addEventListener('pointerdown', (event) => {
   event.preventDefault();
-  const start = { x: event.clientX, y: event.clientY, size: el.board.getBoundingClientRect().width };
   el.boardResize.setPointerCapture(event.pointerId);
-  const move = (e) => setBoardSize(start.size + Math.max(e.clientX - start.x, e.clientY - start.y));
+  const from = { x: event.clientX, y: event.clientY, size: el.board.getBoundingClientRect().width };
+  const move = (e) => boardSize(app, from.size + Math.max(e.clientX - from.x, e.clientY - from.y));
   const up = () => {
     el.boardResize.removeEventListener('pointermove', move);
     el.boardResize.removeEventListener('pointerup', up);
@@ -306,7 +257,7 @@ el.boardResize.addEventListener('keydown', (event) => {
   if (!step) return;
   event.preventDefault();
   event.stopPropagation();
-  setBoardSize(el.board.getBoundingClientRect().width + step);
+  boardSize(app, el.board.getBoundingClientRect().width + step);
 });
 el.takeback.addEventListener('click', () => playTakeBack(app));
 el.analyse.addEventListener('click', () => analysisToggleMode(app));

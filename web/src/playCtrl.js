@@ -10,7 +10,15 @@ import { clockCreate, clockGo, clockLeft, clockMoved, clockStart, clockStop, clo
 import { engine_go } from './engine.js';
 import { infoParse } from './info.js';
 import { soundPlay } from './sound.js';
-import { START_FEN, gameEnd, positionAt, positionFen, positionPlay, positionTurn } from './rules.js';
+import {
+  START_FEN,
+  gameEnd,
+  positionAt,
+  positionFen,
+  positionParseMove,
+  positionPlay,
+  positionTurn,
+} from './rules.js';
 import { chess960Fen } from './rules960.js';
 import { treeAdd, treeCut, treeMoveNumber, treeMoves } from './tree.js';
 import { analysisSearch } from './analysisCtrl.js';
@@ -201,6 +209,24 @@ function finish(app, over) {
   playEnded(app);
 }
 
+// The move box's text played as a move made on the board would be: only
+// where the board takes one (the player's turn in play, any turn in
+// analysis). A text that is no such move is marked and said so.
+export function playTyped(app) {
+  const input = app.el.moveInput;
+  const text = input.value;
+  const uci = positionParseMove(app.board.pos, text);
+  const movable = uci && app.cg.state.movable.dests?.get(uci.slice(0, 2))?.length;
+  if (!movable || !playMove(app, uci)) {
+    boardAnnounce(app, `${text}: not a move that can be played here`);
+    input.setAttribute('aria-invalid', 'true');
+    return false;
+  }
+  input.removeAttribute('aria-invalid');
+  input.value = '';
+  return true;
+}
+
 // SAN as a screen reader should say it: "Nxf3+" as "knight takes f3, check".
 function spokenSan(san) {
   if (san.startsWith('O-O-O')) return `castles queen side${san.endsWith('+') ? ', check' : ''}`;
@@ -211,7 +237,8 @@ function spokenSan(san) {
     .replace('x', ' takes ')
     .replace(/=([NBRQ])/, (_, p) => ` promotes to ${names[p].trim()}`)
     .replace('#', ', checkmate')
-    .replace('+', ', check');
+    .replace('+', ', check')
+    .replace(/ {2,}/g, ' ');
 }
 
 // A game in play has just ended: the result dialog with its PGN, and the
