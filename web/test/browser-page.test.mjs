@@ -636,17 +636,48 @@ test('a previewed move leaves the lines running beside it, no arrows on its boar
   await page.close();
 });
 
-test('Mode Modern for every search where the engine offers it: play at full strength and at a level, analysis, review', async (t) => {
-  const page = await openPage();
-  const mode = await page.evaluate(() => self.tarvolin.page.options.get('Mode') || null);
-  if (!mode || (mode.vars.length && !mode.vars.includes('Modern'))) {
-    // The page goes on as before: no Mode line is ever sent.
-    const sent = await page.evaluate(() => self.tarvolin.engine.sent.filter((l) => /name Mode /.test(l)));
-    assert.deepEqual(sent, []);
-    await page.close();
-    t.skip('this engine announces no option Mode with a value Modern: run it against an engine that does');
-    return;
-  }
+// Before the page's scripts: the engine's `uci` answer gains the option
+// lines it lacks of `lines` (name first), just ahead of its `uciok`, and
+// self.announced lists those added.
+function announce(lines) {
+  const Real = self.Worker;
+  self.announced = [];
+  self.Worker = class extends Real {
+    set onmessage(handler) {
+      const seen = new Set();
+      super.onmessage = (event) => {
+        const name = /^option name (.+?) type /.exec(event.data)?.[1];
+        if (name) seen.add(name);
+        if (event.data === 'uciok')
+          for (const line of lines) {
+            if (seen.has(/^option name (.+?) type /.exec(line)[1])) continue;
+            self.announced.push(line);
+            handler({ data: line });
+          }
+        handler(event);
+      };
+    }
+    get onmessage() {
+      return super.onmessage;
+    }
+  };
+}
+
+test('Mode Modern and the analysis mode where the engine offers them: play at full strength and at a level, analysis, review', async () => {
+  // An engine without them is made to announce them (the engine itself
+  // answers the setoption lines it does not know with a word and goes on).
+  const page = await host.browser.newPage();
+  await page.setViewport({ width: 1280, height: 800 });
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  await page.evaluateOnNewDocument(announce, [
+    'option name Mode type combo default Classic var Classic var Modern',
+    'option name UCI_AnalyseMode type check default false',
+  ]);
+  await load_until_ready(page, host.url);
+  await page.evaluate(() => localStorage.clear());
+  await load_until_ready(page, host.url);
+  const announced = await page.evaluate(() => self.announced);
+  if (announced.length) console.log(`# announced for the test: ${announced.join('; ')}`);
   const levels = await page.$$eval('#level option', (o) => o.map((x) => x.value));
   for (const level of ['full', levels[0]]) {
     if (!level) continue;
@@ -654,6 +685,8 @@ test('Mode Modern for every search where the engine offers it: play at full stre
     await newGame(page, 'b', '60+1');
     await page.waitForFunction(() => self.tarvolin.moves().length === 1, { timeout: 20000 });
   }
+  await idle(page);
+  const playing = await page.evaluate(() => self.tarvolin.engine.sent);
   await clickIn(page, '#analyse');
   await page.waitForFunction(() => document.querySelectorAll('#analysis .line').length >= 1, {
     timeout: 10000,
@@ -663,6 +696,7 @@ test('Mode Modern for every search where the engine offers it: play at full stre
     timeout: 60000,
   });
   const sent = await page.evaluate(() => self.tarvolin.engine.sent);
+  // Modern before the first search, and never anything else after.
   const firstGo = sent.findIndex((l) => l.startsWith('go '));
   assert.ok(
     sent.slice(0, firstGo).includes('setoption name Mode value Modern'),
@@ -671,6 +705,18 @@ test('Mode Modern for every search where the engine offers it: play at full stre
   assert.deepEqual(
     sent.filter((l) => /^setoption name Mode /.test(l) && l !== 'setoption name Mode value Modern'),
     [],
+  );
+  // The analysis mode on for analysis and review only.
+  const analyse = (lines) => lines.filter((l) => l.startsWith('setoption name UCI_AnalyseMode')).at(-1);
+  assert.notEqual(analyse(playing), 'setoption name UCI_AnalyseMode value true');
+  const analysing = sent.slice(playing.length);
+  const firstAnalysisGo = analysing.findIndex((l) => l.startsWith('go '));
+  assert.equal(analyse(analysing.slice(0, firstAnalysisGo)), 'setoption name UCI_AnalyseMode value true');
+  await clickIn(page, '#analyse');
+  await newGame(page, 'b');
+  assert.equal(
+    analyse(await page.evaluate(() => self.tarvolin.engine.sent)),
+    'setoption name UCI_AnalyseMode value false',
   );
   await page.close();
 });
