@@ -91,25 +91,29 @@ export function viewMoves(box, tree, current, marks, on) {
     box.append(row);
   }
   // The main line: a row opens with White's move or, after a break, with
-  // "..." in its place.
+  // "..." in its place. A blank between the cells (which the grid does not
+  // draw) keeps the list's text readable as words: "1. e4 e5 2. Nf3".
+  const add = (...cells) => {
+    for (const c of cells) box.append(c, ' ');
+  };
   let open = false; // a row waits for Black's move
   for (let node = tree.root.children[0] || null; node; node = node.children[0] || null) {
     const { number, white } = treeMoveNumber(tree.fen, node.ply);
     if (white) {
-      box.append(cell('num', `${number}.`));
+      add(cell('num', `${number}.`));
       open = true;
-    } else if (!open) box.append(cell('num', `${number}.`), cell('empty', '...'));
-    box.append(moveElement(node, true));
+    } else if (!open) add(cell('num', `${number}.`), cell('empty', '...'));
+    add(moveElement(node, true));
     if (!white) open = false;
     const sides = node.parent.children.slice(1);
     if (node.comment || node.before || sides.length) {
-      if (open) box.append(cell('empty', '...'));
+      if (open) add(cell('empty', '...'));
       open = false;
       const row = element('div', 'interrupt');
       if (node.before) row.append(comment(node.before), ' ');
       if (node.comment) row.append(comment(node.comment), ' ');
       for (const side of sides) row.append(variation(side), ' ');
-      box.append(row);
+      add(row);
     }
   }
   // The shown move scrolled into the list's view, the page itself left

@@ -224,7 +224,7 @@ test('a move from an earlier position is a side line that can be dropped; take-b
   await page.waitForFunction(() => self.tarvolin.shownMoves().length === 2, { timeout: 2000 });
   assert.deepEqual(await shown(), ['e2e4', 'c7c5']);
   const texts = await page.$eval('#moves', (el) => el.textContent);
-  assert.match(texts, /1\.e4\s*e5\s*\(?\s*1\.\.\.\s*c5/);
+  assert.match(texts, /1\.\s*e4\s*e5\s*\(?\s*1\.\.\.\s*c5/);
   assert.deepEqual(await page.evaluate(() => self.tarvolin.moves()), ['e2e4', 'e7e5', 'g1f3']);
   await page.click('#moves .variation .drop');
   assert.equal(await page.$$eval('#moves .variation', (v) => v.length), 0);

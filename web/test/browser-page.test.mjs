@@ -246,6 +246,7 @@ test('the move list is a table that wraps: 41 plies in rows of a number and two 
   await loadPgn(page, LONG_GAME.replace('5. O-O', '5. O-O {the main line} (5. Nc3 Bb4 $6)'));
   const box = await page.$eval('#moves', (el) => ({ scroll: el.scrollWidth, client: el.clientWidth }));
   assert.ok(box.scroll <= box.client, `the list scrolls sideways: ${box.scroll} against ${box.client}`);
+  assert.match(await page.$eval('#moves', (el) => el.textContent), /^1\. e4 e5 2\. Nf3 Nc6 3\. Bb5 a6 /);
   const cells = await page.$$eval('#moves > *', (els) =>
     els.map((e) => [e.className.split(' ')[0], e.textContent]),
   );
