@@ -59,8 +59,10 @@ TEST(SourceData, EveryFileMatchesItsRecordedSha256) {
     const std::string data = TARVOLIN_SOURCE_DIR "/data/";
     const std::string sums = read_file(data + "SHA256SUMS");
     const std::string provenance = read_file(data + "README.md");
-    for (const char *name : {"games/games.txt.xz", "suites/wac.epd", "suites/lct2.epd",
-                             "suites/kaufman.epd", "suites/bk.epd"}) {
+    for (const char *name :
+         {"games/games.txt.xz", "suites/wac.epd", "suites/lct2.epd", "suites/kaufman.epd",
+          "suites/bk.epd", "openings/a.tsv", "openings/b.tsv", "openings/c.tsv", "openings/d.tsv",
+          "openings/e.tsv", "openings/COPYING.txt", "openings/README.md"}) {
         // sha256sum's format: the digest, two spaces, the path below data/.
         size_t at = sums.find(std::string("  ") + name + "\n");
         if (at == std::string::npos || at < 64) {

@@ -79,7 +79,11 @@ export async function load_until_ready(page, url, timeout = 20000) {
 
 // Clicks the centre of `square` ("e2") on the page's board as it is turned.
 export async function click_square(page, square) {
-  const box = await page.$eval('#board cg-board', (el) => {
+  // The board in view first, and a frame later (the board reads its place
+  // again on the scroll event) where it stands.
+  const box = await page.$eval('#board cg-board', async (el) => {
+    el.scrollIntoView({ block: 'nearest' });
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const r = el.getBoundingClientRect();
     return { x: r.left, y: r.top, size: r.width };
   });

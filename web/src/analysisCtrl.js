@@ -22,12 +22,17 @@ export function analysisState() {
     engineOn: false, // whether the engine searches the shown position
     current: null, // the shown position's analysis (analysis.js)
     previewing: false, // a line's move shown on the board under the pointer
+    previewLine: null, // the index of the line previewed
   };
 }
 
 // Fills the Lines select: one to five.
 export function analysisSetup(app) {
   for (let n = 1; n <= 5; n++) app.el.lines.append(new Option(String(n), String(n)));
+  // The pointer out of the lines ends a preview, whatever row it left.
+  app.el.analysis.addEventListener('mouseleave', () => {
+    if (app.analysis.previewing) preview(app, null, null);
+  });
 }
 
 // Searches the shown position, after giving up whatever search was out; with
@@ -71,15 +76,30 @@ function draw(app) {
   const { el, analysis: a } = app;
   const analysis = a.current;
   if (!analysis) return;
-  // While a move is previewed its row stays as it is, under the pointer.
-  if (!a.previewing)
-    viewLines(el.analysis, analysis, {
+  // While a move is previewed its row stays as it is, under the pointer,
+  // and the others go on; the gauge holds still, dimmed, and the arrows
+  // wait, since they belong to the analysed position, not the one on the
+  // board.
+  viewLines(
+    el.analysis,
+    analysis,
+    {
       hover: (k, i) => preview(app, k, i),
       play: (k, i, shown) => playLine(app, k, i, shown),
-    });
+    },
+    a.previewing ? a.previewLine : null,
+  );
+  el.evalGauge.classList.toggle('previewing', a.previewing);
+  if (a.previewing) return;
   const cp = analysisWhiteCp(analysis);
-  viewGauge(el.evalGauge, cp, cp === null ? '' : scoreText(cp, true));
+  viewGauge(el.evalGauge, cp, cp === null ? '' : gaugeText(cp));
   app.cg.setAutoShapes(analysisArrows(analysis));
+}
+
+// The gauge's reading: pawns with one decimal ("+0.4"), or a mate ("#3").
+function gaugeText(cp) {
+  const text = scoreText(cp, true);
+  return text.startsWith('#') ? text : text.replace(/(\.\d)\d$/, '$1');
 }
 
 // Shows the position after line `k`'s move `i` on the board without
@@ -97,6 +117,8 @@ function preview(app, k, i) {
   const fens = fensAfter(analysis.fen, ucis, app.board.variant);
   if (fens.length <= i) return;
   a.previewing = true;
+  a.previewLine = k;
+  app.el.evalGauge.classList.add('previewing');
   app.cg.setAutoShapes([]); // the arrows belong to the shown position
   const uci = analysis.lines[k].moves[i].uci;
   app.cg.set({ fen: fens[i], lastMove: [uci.slice(0, 2), uci.slice(2, 4)], movable: { color: undefined } });
@@ -136,6 +158,7 @@ export function analysisLeave(app) {
   const { board: b, play: p } = app;
   searchAbandon(app);
   b.mode = 'play';
+  p.started = true;
   app.analysis.engineOn = false;
   app.analysis.current = null;
   app.el.analysis.textContent = '';

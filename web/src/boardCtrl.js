@@ -7,18 +7,21 @@
 // playCtrl.js and analysisCtrl.js.
 import {
   isPromotion,
-  pgnWrite,
   positionAt,
   positionDests,
   positionFen,
   positionInCheck,
+  positionPiece,
   positionTurn,
 } from './rules.js';
+import { openingOf } from './openings.js';
+import { storeSave } from './storeCtrl.js';
 import { treeAdd, treeCreate, treeCut, treeLineEnd, treeMoves, treePath } from './tree.js';
+import { pgnWriteTree } from './pgn.js';
 import { viewMoves } from './view.js';
 import { analysisSearch } from './analysisCtrl.js';
 import { importHeaders } from './importCtrl.js';
-import { playClock, playMove } from './playCtrl.js';
+import { playButtons, playClock, playMove } from './playCtrl.js';
 import { reviewDraw } from './reviewCtrl.js';
 
 // chessground's names of the rules' colours.
@@ -64,6 +67,19 @@ export function boardNewTree(app, fen, moves = []) {
   return node;
 }
 
+// Puts `tree` (a game read from a PGN, say) on the board, at its start.
+export function boardSetTree(app, tree) {
+  app.board.tree = tree;
+  app.board.node = tree.root;
+}
+
+// The game's PGN: its tags, and the whole tree with comments, NAGs and
+// side lines.
+export function boardPgn(app) {
+  const headers = importHeaders(app);
+  return pgnWriteTree(headers, app.board.tree, app.board.variant, headers.Result || '*');
+}
+
 // Shows `node`: the position there and everything drawn from it; in
 // analysis the engine searches it.
 export function boardShow(app, node) {
@@ -83,29 +99,84 @@ export function boardSync(app) {
   const last = path.at(-1);
   const turn = COLOR_NAME[positionTurn(pos)];
   const atEnd = b.node === boardMainEnd(app);
-  const playerMoves =
-    b.mode === 'analysis' ||
-    (!app.play.over && atEnd && positionTurn(pos) === app.play.player && !app.review.current?.running);
+  // In play the player's pieces move on their turn, and are moved ahead
+  // (a premove) while the engine thinks.
+  const inGame = b.mode === 'play' && !app.play.over && atEnd && !app.review.current?.running;
+  const playerMoves = b.mode === 'analysis' || (inGame && positionTurn(pos) === app.play.player);
+  const color = b.mode === 'analysis' ? turn : inGame ? COLOR_NAME[app.play.player] : undefined;
   app.cg.set({
     fen: positionFen(pos),
     turnColor: turn,
     lastMove: last ? [last.uci.slice(0, 2), last.uci.slice(2, 4)] : undefined,
     check: positionInCheck(pos) ? turn : false,
-    movable: { color: playerMoves ? turn : undefined, dests: playerMoves ? positionDests(pos) : new Map() },
+    movable: { color, dests: playerMoves ? positionDests(pos) : new Map() },
+    premovable: { enabled: inGame },
   });
   if (b.mode !== 'analysis' || !app.analysis.engineOn) app.cg.setAutoShapes([]);
   el.fen.value = positionFen(pos);
-  el.pgn.value = pgnWrite(importHeaders(app), b.tree.fen, boardMainMoves(app), b.variant);
+  el.pgn.value = boardPgn(app);
   const over = app.play.over;
   el.result.textContent = over ? `${over.result} (${over.reason})` : '';
   el.analyse.textContent = b.mode === 'analysis' ? 'Stop analysis' : 'Analyse';
+  el.analyse.setAttribute('aria-pressed', String(b.mode === 'analysis'));
+  el.linesRow.classList.toggle('invisible', b.mode !== 'analysis');
   el.analysisBox.hidden = b.mode !== 'analysis';
   el.analysis.hidden = b.mode !== 'analysis';
   el.evalGauge.hidden = b.mode !== 'analysis';
   el.review.disabled =
     b.tree.root.children.length === 0 || !!app.review.current?.running || app.engine.state === 'loading';
   boardDrawMoves(app);
+  boardPlaceClocks(app);
+  playButtons(app);
   playClock(app);
+  const opening = openingOf(b.tree.fen, treePath(b.node), b.variant);
+  el.opening.textContent = opening ? `${opening.eco} ${opening.name}` : '';
+  el.board.setAttribute('aria-label', boardDescription(app));
+  storeSave(app);
+}
+
+// Each side's clock on the side of the board where its pieces start: the
+// player's below when the board is turned for Black too.
+export function boardPlaceClocks(app) {
+  const { el } = app;
+  const whiteBelow = app.cg.state.orientation === 'white';
+  const [top, bottom] = whiteBelow ? [el.clockBlack, el.clockWhite] : [el.clockWhite, el.clockBlack];
+  if (el.clockTop.firstElementChild !== top) el.clockTop.replaceChildren(top);
+  if (el.clockBottom.firstElementChild !== bottom) el.clockBottom.replaceChildren(bottom);
+}
+
+// Turns the board, its clocks with it.
+export function boardFlip(app) {
+  app.cg.toggleOrientation();
+  boardPlaceClocks(app);
+}
+
+const PIECE_NAMES = { p: 'pawn', n: 'knight', b: 'bishop', r: 'rook', q: 'queen', k: 'king' };
+
+// The board as a screen reader says it: whose move, check, and where each
+// side's pieces stand, king first.
+export function boardDescription(app) {
+  const pos = app.board.pos;
+  const turn = positionTurn(pos) === 'w' ? 'White' : 'Black';
+  const squares = { w: [], b: [] };
+  for (const rank of '12345678')
+    for (const file of 'abcdefgh') {
+      const piece = positionPiece(pos, file + rank);
+      if (piece) squares[piece.color].push([piece.type, file + rank]);
+    }
+  const order = 'kqrbnp';
+  const side = (color) =>
+    squares[color]
+      .sort((x, y) => order.indexOf(x[0]) - order.indexOf(y[0]))
+      .map(([type, square]) => `${PIECE_NAMES[type]} ${square}`)
+      .join(', ');
+  const check = positionInCheck(pos) ? ', in check' : '';
+  return `Chess board. ${turn} to move${check}. White: ${side('w')}. Black: ${side('b')}.`;
+}
+
+// Says `text` to a screen reader, through the page's live region.
+export function boardAnnounce(app, text) {
+  app.el.announce.textContent = text;
 }
 
 // The move list, with the review's marks and graph when there is one.
@@ -151,4 +222,36 @@ export function boardPromote(app, role) {
 export function boardHidePromotion(app) {
   app.board.pending = null;
   app.el.promotion.hidden = true;
+}
+
+const SIZE_KEY = 'tarvolin-board-size';
+const SIZE_LEAST = 200;
+const sizeMost = () => Math.max(SIZE_LEAST, Math.min(innerWidth - 60, innerHeight - 100));
+
+// The board at `px` (held within what the window allows), kept for the
+// next visit.
+export function boardSize(app, px) {
+  const size = Math.round(Math.max(SIZE_LEAST, Math.min(sizeMost(), px)));
+  app.el.board.closest('main').style.setProperty('--board-user', `${size}px`);
+  app.el.boardResize.setAttribute('aria-valuenow', String(size));
+  try {
+    localStorage.setItem(SIZE_KEY, String(size));
+  } catch {
+    // kept for this visit only
+  }
+}
+
+// The resize handle's range, and the size kept from the last visit (not on
+// a phone, where the board fills the width).
+export function boardSizeSetup(app) {
+  const handle = app.el.boardResize;
+  handle.setAttribute('aria-valuemin', String(SIZE_LEAST));
+  handle.setAttribute('aria-valuemax', String(sizeMost()));
+  handle.setAttribute('aria-valuenow', String(Math.round(app.el.board.getBoundingClientRect().width)));
+  try {
+    const kept = Number(localStorage.getItem(SIZE_KEY));
+    if (kept > 0 && !matchMedia('(max-width: 640px)').matches) boardSize(app, kept);
+  } catch {
+    // no storage
+  }
 }

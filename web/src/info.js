@@ -85,18 +85,19 @@ export function pvSan(fen, pv) {
 }
 
 // Reads "option name N type spin default D min A max B" (or a check or
-// combo) into { name, type, default, min, max }; null for any other line.
-// A name may have spaces ("Draw Rules").
+// combo) into { name, type, default, min, max, vars }; null for any other
+// line. A name may have spaces ("Draw Rules"); `vars` are a combo's values.
 export function optionParse(line) {
   const m = /^option name (.+?) type (\w+)(.*)$/.exec(line.trim());
   if (!m) return null;
-  const option = { name: m[1], type: m[2], default: null, min: null, max: null };
+  const option = { name: m[1], type: m[2], default: null, min: null, max: null, vars: [] };
   const words = m[3].trim().split(/\s+/);
   for (let i = 0; i + 1 < words.length; i += 2) {
     const [key, value] = [words[i], words[i + 1]];
     if (key === 'default') option.default = option.type === 'spin' ? Number(value) : value;
     else if (key === 'min') option.min = Number(value);
     else if (key === 'max') option.max = Number(value);
+    else if (key === 'var') option.vars.push(value);
   }
   return option;
 }

@@ -5,7 +5,8 @@
 // record per controller) and connects the keys, buttons and selects to the
 // controllers: the board (boardCtrl.js), the search and the engine's options
 // (searchCtrl.js), play (playCtrl.js), analysis (analysisCtrl.js), review
-// (reviewCtrl.js) and the PGN and FEN boxes (importCtrl.js).
+// (reviewCtrl.js), the PGN and FEN boxes (importCtrl.js) and the game kept
+// and linked (storeCtrl.js).
 import { Chessground } from '@lichess-org/chessground';
 import './style.css';
 import { engine_create, engine_send } from './engine.js';
@@ -19,47 +20,90 @@ import {
   analysisToggleEngine,
   analysisToggleMode,
 } from './analysisCtrl.js';
-import { boardMainMoves, boardMoved, boardPromote, boardShow, boardState } from './boardCtrl.js';
-import { importCopyPgn, importFen, importPgn, importState } from './importCtrl.js';
-import { playClock, playNewGame, playSetup, playStart, playState, playTakeBack } from './playCtrl.js';
+import {
+  boardFlip,
+  boardMainMoves,
+  boardMoved,
+  boardPromote,
+  boardShow,
+  boardSize,
+  boardSizeSetup,
+  boardState,
+} from './boardCtrl.js';
+import { importCopyPgn, importFen, importFile, importPgn, importState } from './importCtrl.js';
+import {
+  playClock,
+  playNewGame,
+  playOfferDraw,
+  playResign,
+  playSetup,
+  playStart,
+  playState,
+  playTakeBack,
+  playTyped,
+} from './playCtrl.js';
+import { soundState, soundToggle } from './sound.js';
+import { storeLink, storeStart, storeState } from './storeCtrl.js';
 import { reviewCancel, reviewStart, reviewState } from './reviewCtrl.js';
 import { searchHear, searchState, searchStatus } from './searchCtrl.js';
 
 // The elements the controllers use, each as `el` names it: "clock-white"
 // is el.clockWhite.
 const ELEMENT_IDS = [
+  'accuracy',
   'analyse',
   'analysis',
   'analysis-box',
+  'announce',
   'board',
+  'board-resize',
   'boxes',
   'chess960-number',
   'clock-black',
+  'clock-bottom',
+  'clock-top',
   'clock-white',
   'color',
   'copy-pgn',
+  'draw',
   'eval-gauge',
   'fen',
   'fen-error',
   'flip',
+  'games',
+  'games-count',
   'hash',
   'level',
   'level-row',
   'lines',
+  'lines-row',
   'load-fen',
   'load-pgn',
+  'move-input',
   'moves',
+  'mute',
   'new-game',
+  'opening',
   'pgn',
   'pgn-error',
+  'pgn-file',
   'pgn-import',
+  'play-message',
   'promotion',
+  'recent',
+  'resign',
   'result',
+  'result-analyse',
+  'result-close',
+  'result-dialog',
+  'result-pgn',
+  'result-text',
   'review',
   'review-box',
   'review-cancel',
   'review-graph',
   'review-progress',
+  'share',
   'start',
   'start-name',
   'status',
@@ -85,6 +129,8 @@ const app = {
   analysis: analysisState(),
   review: reviewState(),
   imported: importState(),
+  store: storeState(),
+  sound: soundState(),
 };
 
 // Without cross-origin isolation there is no shared memory for the engine's
@@ -93,15 +139,18 @@ const isolated = self.crossOriginIsolated === true;
 const worker = isolated
   ? new Worker('engine/tarvolin.js')
   : { postMessage() {}, onmessage: null, onerror: null };
-// Once the engine is first ready the page starts with a game.
-app.engine = engine_create(worker, (state) => searchStatus(app, state, () => playNewGame(app, START_FEN)));
+// Once the engine is first ready the page starts: with the game in the
+// address, else the game kept from the last visit, else a new game.
+app.engine = engine_create(worker, (state) =>
+  searchStatus(app, state, () => storeStart(app, () => playNewGame(app, START_FEN))),
+);
 app.engine.listeners.push((line) => searchHear(app, line));
 
 app.cg = Chessground(el.board, {
   fen: START_FEN,
   orientation: 'white',
   movable: { free: false, showDests: true, events: { after: (from, to) => boardMoved(app, from, to) } },
-  premovable: { enabled: false },
+  premovable: { enabled: false, showDests: true },
   highlight: { lastMove: true, check: true },
   animation: { enabled: true, duration: 150 },
   drawable: { enabled: true, visible: true },
@@ -125,7 +174,8 @@ document.addEventListener('keydown', (event) => {
     ArrowDown: () => boardShow(app, treeLineEnd(node)),
     ' ': () => analysisPlayBest(app),
     l: () => analysisToggleEngine(app),
-    f: () => app.cg.toggleOrientation(),
+    f: () => boardFlip(app),
+    m: () => el.moveInput.focus(),
   };
   const action = actions[event.key];
   if (!action) return;
@@ -143,7 +193,72 @@ for (const select of [el.lines, el.threads, el.hash])
 
 el.start.addEventListener('change', () => (el.chess960Number.hidden = el.start.value !== 'chess960'));
 el.newGame.addEventListener('click', () => playStart(app));
-el.flip.addEventListener('click', () => app.cg.toggleOrientation());
+el.flip.addEventListener('click', () => boardFlip(app));
+el.resign.addEventListener('click', () => playResign(app));
+el.draw.addEventListener('click', () => playOfferDraw(app));
+el.resultClose.addEventListener('click', () => el.resultDialog.close());
+el.resultAnalyse.addEventListener('click', () => {
+  el.resultDialog.close();
+  if (app.board.mode !== 'analysis') el.analyse.click();
+});
+const showMute = () => {
+  el.mute.textContent = app.sound.muted ? 'Sound off' : 'Sound on';
+  el.mute.setAttribute('aria-pressed', String(app.sound.muted));
+};
+showMute();
+el.mute.addEventListener('click', () => {
+  soundToggle(app.sound);
+  showMute();
+});
+el.share.addEventListener('click', async () => {
+  const url = storeLink(app);
+  try {
+    await navigator.clipboard.writeText(url);
+    el.playMessage.textContent = 'Link copied.';
+  } catch {
+    el.playMessage.textContent = `Link: ${url}`;
+  }
+});
+
+// A move typed in the move box (SAN or coordinates), played with Enter.
+el.moveInput.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape') el.moveInput.blur();
+  if (event.key !== 'Enter') return;
+  event.preventDefault();
+  playTyped(app);
+});
+
+// A PGN file chosen, or dropped on the page.
+el.pgnFile.addEventListener('change', () => importFile(app, el.pgnFile.files?.[0]));
+document.addEventListener('dragover', (event) => event.preventDefault());
+document.addEventListener('drop', (event) => {
+  const file = event.dataTransfer?.files?.[0];
+  if (!file) return;
+  event.preventDefault();
+  importFile(app, file);
+});
+
+// The board's corner handle, dragged or with the arrow keys.
+boardSizeSetup(app);
+el.boardResize.addEventListener('pointerdown', (event) => {
+  event.preventDefault();
+  el.boardResize.setPointerCapture(event.pointerId);
+  const from = { x: event.clientX, y: event.clientY, size: el.board.getBoundingClientRect().width };
+  const move = (e) => boardSize(app, from.size + Math.max(e.clientX - from.x, e.clientY - from.y));
+  const up = () => {
+    el.boardResize.removeEventListener('pointermove', move);
+    el.boardResize.removeEventListener('pointerup', up);
+  };
+  el.boardResize.addEventListener('pointermove', move);
+  el.boardResize.addEventListener('pointerup', up);
+});
+el.boardResize.addEventListener('keydown', (event) => {
+  const step = { ArrowUp: 20, ArrowRight: 20, ArrowDown: -20, ArrowLeft: -20 }[event.key];
+  if (!step) return;
+  event.preventDefault();
+  event.stopPropagation();
+  boardSize(app, el.board.getBoundingClientRect().width + step);
+});
 el.takeback.addEventListener('click', () => playTakeBack(app));
 el.analyse.addEventListener('click', () => analysisToggleMode(app));
 el.loadFen.addEventListener('click', () => importFen(app));

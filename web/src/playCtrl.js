@@ -8,12 +8,23 @@
 // controllers'.
 import { clockCreate, clockGo, clockLeft, clockMoved, clockStart, clockStop, clockText } from './clock.js';
 import { engine_go } from './engine.js';
-import { START_FEN, gameEnd, positionAt, positionFen, positionPlay, positionTurn } from './rules.js';
+import { infoParse } from './info.js';
+import { soundPlay } from './sound.js';
+import {
+  START_FEN,
+  gameEnd,
+  positionAt,
+  positionFen,
+  positionParseMove,
+  positionPlay,
+  positionTurn,
+} from './rules.js';
 import { chess960Fen } from './rules960.js';
-import { treeAdd, treeCut, treeMoves } from './tree.js';
+import { treeAdd, treeCut, treeMoveNumber, treeMoves } from './tree.js';
 import { analysisSearch } from './analysisCtrl.js';
 import {
   COLOR_NAME,
+  boardAnnounce,
   boardHidePromotion,
   boardMainEnd,
   boardMainMoves,
@@ -23,6 +34,7 @@ import {
 } from './boardCtrl.js';
 import { reviewReset } from './reviewCtrl.js';
 import { searchAbandon, searchWhenIdle } from './searchCtrl.js';
+import { storeGameOver } from './storeCtrl.js';
 
 // Base time and increment, ms; the id is the PGN's TimeControl tag.
 const TIME_CONTROLS = [
@@ -34,6 +46,13 @@ const TIME_CONTROLS = [
 ];
 const DEFAULT_TIME_CONTROL = '180+2';
 
+// The time control of `id` ('180+2'), or undefined.
+export const playTimeControl = (id) => TIME_CONTROLS.find((c) => c.id === id);
+
+// The engine takes a draw offered after this move number when its own
+// score is at or below zero.
+const DRAW_FROM_MOVE = 30;
+
 // The play record before the first game; `now` gives the clock's
 // milliseconds.
 export function playState(now) {
@@ -43,6 +62,9 @@ export function playState(now) {
     control: TIME_CONTROLS.find((c) => c.id === DEFAULT_TIME_CONTROL),
     clock: clockCreate(0, 0, now),
     engineMoves: [], // { fen, move } for every engine move played, for tests
+    started: false, // whether a game has been set up (the clocks show '-' before)
+    engineScore: null, // the engine's last score for itself, in cp, from its own search
+    drawOfferedAt: -1, // the ply of the player's last draw offer
   };
 }
 
@@ -72,6 +94,11 @@ export function playNewGame(app, fen, variant = 'standard') {
   p.control = TIME_CONTROLS.find((c) => c.id === el.timeControl.value) || p.control;
   p.clock = clockCreate(p.control.base, p.control.inc, app.now);
   p.engineMoves = [];
+  p.started = true;
+  p.engineScore = null;
+  p.drawOfferedAt = -1;
+  app.el.playMessage.textContent = '';
+  if (app.el.resultDialog.open) app.el.resultDialog.close();
   reviewReset(app);
   app.cg.set({ orientation: COLOR_NAME[p.player] });
   boardHidePromotion(app);
@@ -110,12 +137,21 @@ export function playMove(app, move) {
   const played = positionPlay(pos, move);
   if (!played) return null;
   b.node = treeAdd(b.tree, b.node, played.uci, played.san);
+  soundPlay(app.sound, played.san.includes('x') ? 'capture' : 'move');
+  const who = mover === 'w' ? 'White' : 'Black';
+  let ended = false;
   if (b.mode === 'play') {
     p.over = gameEnd(pos, null);
     clockMoved(p.clock, mover, !p.over);
     if (p.over) clockStop(p.clock);
+    ended = !!p.over;
   }
+  boardAnnounce(
+    app,
+    `${who}: ${spokenSan(played.san)}${p.over && b.mode === 'play' ? `. ${p.over.result}, ${p.over.reason}` : ''}`,
+  );
   boardSync(app);
+  if (ended) playEnded(app);
   playNext(app);
   return played;
 }
@@ -136,8 +172,13 @@ export function playNext(app) {
   app.search.current = search;
   searchWhenIdle(app, () => {
     if (app.search.current !== search) return;
+    // The engine's own score, for a draw offer.
+    const hear = (line) => {
+      const info = infoParse(line);
+      if (info && info.multipv === 1 && !info.bound) app.play.engineScore = info.cp;
+    };
     // The clock as it stands when the go line leaves.
-    const s = engine_go(app.engine, start, moves, clockGo(app.play.clock), null, (text) => {
+    const s = engine_go(app.engine, start, moves, clockGo(app.play.clock), hear, (text) => {
       if (app.search.current !== s) return;
       app.search.current = null;
       app.play.engineMoves.push({ fen, move: text });
@@ -148,7 +189,10 @@ export function playNext(app) {
       if (!playMove(app, text)) {
         el.result.textContent = `The engine's move ${text} is not legal here`;
         el.status.dataset.state = 'error';
+        return;
       }
+      // A move the player made ahead, while the engine thought.
+      app.cg.playPremove();
     });
     app.search.current = s;
   });
@@ -159,7 +203,98 @@ function finish(app, over) {
   searchAbandon(app);
   app.play.over = over;
   clockStop(app.play.clock);
+  app.cg.cancelPremove();
+  boardAnnounce(app, `${over.result}, ${over.reason}`);
   boardSync(app);
+  playEnded(app);
+}
+
+// The move box's text played as a move made on the board would be: only
+// where the board takes one (the player's turn in play, any turn in
+// analysis). A text that is no such move is marked and said so.
+export function playTyped(app) {
+  const input = app.el.moveInput;
+  const text = input.value;
+  const uci = positionParseMove(app.board.pos, text);
+  const movable = uci && app.cg.state.movable.dests?.get(uci.slice(0, 2))?.length;
+  if (!movable || !playMove(app, uci)) {
+    boardAnnounce(app, `${text}: not a move that can be played here`);
+    input.setAttribute('aria-invalid', 'true');
+    return false;
+  }
+  input.removeAttribute('aria-invalid');
+  input.value = '';
+  return true;
+}
+
+// SAN as a screen reader should say it: "Nxf3+" as "knight takes f3, check".
+function spokenSan(san) {
+  if (san.startsWith('O-O-O')) return `castles queen side${san.endsWith('+') ? ', check' : ''}`;
+  if (san.startsWith('O-O')) return `castles king side${san.endsWith('+') ? ', check' : ''}`;
+  const names = { N: 'knight ', B: 'bishop ', R: 'rook ', Q: 'queen ', K: 'king ' };
+  return san
+    .replace(/^([NBRQK])/, (_, p) => names[p])
+    .replace('x', ' takes ')
+    .replace(/=([NBRQ])/, (_, p) => ` promotes to ${names[p].trim()}`)
+    .replace('#', ', checkmate')
+    .replace('+', ', check')
+    .replace(/ {2,}/g, ' ');
+}
+
+// A game in play has just ended: the result dialog with its PGN, and the
+// game among the last ones played.
+export function playEnded(app) {
+  const { el, play: p } = app;
+  if (!p.over) return;
+  el.resultText.textContent = `${p.over.result}: ${p.over.reason}`;
+  el.resultPgn.value = el.pgn.value;
+  // Not modal: the board and the moves stay at hand behind it.
+  if (el.resultDialog.show && !el.resultDialog.open) {
+    el.resultDialog.show();
+    el.resultClose.focus({ preventScroll: true });
+  }
+  storeGameOver(app);
+}
+
+// The resign and draw buttons: for a game under way in play.
+export function playButtons(app) {
+  const { el, play: p, board: b } = app;
+  const live = b.mode === 'play' && p.started && !p.over && app.engine.state !== 'loading';
+  el.resign.disabled = !live;
+  el.draw.disabled = !live || b.node.ply === 0;
+}
+
+// The player resigns.
+export function playResign(app) {
+  const { board: b, play: p } = app;
+  if (b.mode !== 'play' || p.over || !p.started) return;
+  finish(app, {
+    result: p.player === 'w' ? '0-1' : '1-0',
+    reason: `${p.player === 'w' ? 'White' : 'Black'} resigned`,
+  });
+}
+
+// The player offers a draw: the engine takes it after move 30 when its own
+// last score is at or below zero, and says no otherwise. One offer a move.
+export function playOfferDraw(app) {
+  const { board: b, play: p, el } = app;
+  if (b.mode !== 'play' || p.over || !p.started) return;
+  const end = boardMainEnd(app);
+  if (p.drawOfferedAt === end.ply) {
+    el.playMessage.textContent = 'A draw was offered at this move already.';
+    return;
+  }
+  p.drawOfferedAt = end.ply;
+  const number = treeMoveNumber(b.tree.fen, Math.max(1, end.ply)).number;
+  if (number > DRAW_FROM_MOVE && p.engineScore !== null && p.engineScore <= 0) {
+    el.playMessage.textContent = 'Tarvolin accepts the draw.';
+    finish(app, { result: '1/2-1/2', reason: 'draw agreed' });
+    return;
+  }
+  el.playMessage.textContent =
+    number <= DRAW_FROM_MOVE
+      ? `Tarvolin declines the draw: it plays on until move ${DRAW_FROM_MOVE}.`
+      : 'Tarvolin declines the draw.';
 }
 
 // Draws both clocks; a flag that has fallen ends the game.
@@ -168,9 +303,11 @@ export function playClock(app) {
   for (const side of ['w', 'b']) {
     const face = side === 'w' ? el.clockWhite : el.clockBlack;
     const ms = clockLeft(p.clock, side);
-    face.textContent = clockText(ms);
+    // Before the first game there is no time to show.
+    face.textContent = p.started ? clockText(ms) : '-';
     face.classList.toggle('running', p.clock.running === side);
-    face.classList.toggle('low', ms < 10000);
+    face.classList.toggle('low', p.started && ms < 10000);
+    face.setAttribute('aria-label', `${side === 'w' ? 'White' : 'Black'}'s clock`);
   }
   const side = p.clock.running;
   if (side && clockLeft(p.clock, side) <= 0) {
@@ -198,6 +335,7 @@ export function playTakeBack(app) {
   b.node = node;
   b.pos = positionAt(b.tree.fen, treeMoves(node), b.variant);
   p.over = null;
+  app.cg.cancelPremove();
   reviewReset(app);
   if (node.ply > 0) clockStart(p.clock, positionTurn(b.pos));
   else clockStop(p.clock);

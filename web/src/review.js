@@ -48,11 +48,51 @@ export function reviewMarks(scores, best, played, whiteFirst) {
 
 // The graph's points: for each position (x = its ply) White's chances
 // mapped to y from 0 (top, White wins) to `height` (bottom, Black wins).
-export function reviewPoints(scores, width, height) {
+// A mate stands `margin` inside the edge, so that its point and its mark are
+// drawn whole; every other point keeps its place on the same scale.
+export function reviewPoints(scores, width, height, margin = 0) {
   const n = Math.max(1, scores.length - 1);
+  const inner = height - 2 * margin;
   return scores.map((cp, ply) => ({
     ply,
-    x: (ply * width) / n,
-    y: ((1 - winningChances(cp)) * height) / 2,
+    x: margin + (ply * (width - 2 * margin)) / n,
+    y: margin + ((1 - winningChances(cp)) * inner) / 2,
+    mate: isMate(cp) ? (cp > 0 ? 1 : -1) : 0,
   }));
+}
+
+// A move's accuracy in per cent from the mover's winning percentage before
+// and after it (0-100 each), by lichess's curve: 100 for a move that loses
+// nothing, falling by about a third for ten points lost.
+export function moveAccuracy(winBefore, winAfter) {
+  const lost = Math.max(0, winBefore - winAfter);
+  return Math.max(0, Math.min(100, 103.1668 * Math.exp(-0.04354 * lost) - 3.1669));
+}
+
+// A score for White held within ±10 pawns, a mate as ±10 pawns: the
+// centipawns that a move's loss counts.
+const heldCp = (cp) => (isMate(cp) ? (cp > 0 ? 1000 : -1000) : Math.max(-1000, Math.min(1000, cp)));
+
+// Each side's figures over a reviewed game (`scores[i]` White's score in cp
+// after ply i): { w, b }, each { moves, accuracy, acpl }, the mean of its
+// moves' accuracies (per cent) and its average centipawn loss; null figures
+// for a side that made no move.
+export function reviewFigures(scores, whiteFirst) {
+  const sides = { w: { moves: 0, accuracy: 0, loss: 0 }, b: { moves: 0, accuracy: 0, loss: 0 } };
+  for (let ply = 1; ply < scores.length; ply++) {
+    const white = whiteFirst === (ply % 2 === 1);
+    const sign = white ? 1 : -1;
+    const side = sides[white ? 'w' : 'b'];
+    const winBefore = 50 + 50 * sign * winningChances(scores[ply - 1]);
+    const winAfter = 50 + 50 * sign * winningChances(scores[ply]);
+    side.moves++;
+    side.accuracy += moveAccuracy(winBefore, winAfter);
+    side.loss += Math.max(0, sign * (heldCp(scores[ply - 1]) - heldCp(scores[ply])));
+  }
+  const figures = (s) => ({
+    moves: s.moves,
+    accuracy: s.moves ? s.accuracy / s.moves : null,
+    acpl: s.moves ? s.loss / s.moves : null,
+  });
+  return { w: figures(sides.w), b: figures(sides.b) };
 }

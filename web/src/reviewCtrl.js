@@ -7,7 +7,7 @@
 import { engine_go } from './engine.js';
 import { infoParse, whiteCp } from './info.js';
 import { gameEnd, positionAt, positionFen, positionTurn, sanMoves } from './rules.js';
-import { reviewMarks } from './review.js';
+import { reviewFigures, reviewMarks } from './review.js';
 import { viewGraph } from './view.js';
 import { analysisEnter, analysisSearch } from './analysisCtrl.js';
 import {
@@ -20,7 +20,10 @@ import {
 } from './boardCtrl.js';
 import { searchAbandon, searchWhenIdle } from './searchCtrl.js';
 
-const REVIEW_DEPTH = 12; // a review searches every position to this depth
+// A review searches every position to this depth or for this long,
+// whichever ends first: a 40-move game (81 positions) within a minute.
+const REVIEW_DEPTH = 16;
+const REVIEW_MS = 600;
 
 // The review record: no review yet.
 export function reviewState() {
@@ -35,6 +38,7 @@ export function reviewReset(app) {
   app.review.current = null;
   el.reviewGraph.textContent = '';
   el.reviewProgress.textContent = '';
+  el.accuracy.textContent = '';
   el.reviewBox.hidden = true;
 }
 
@@ -63,7 +67,17 @@ export function reviewStart(app) {
     analysisSearch(app);
   }
   const moves = boardMainMoves(app);
-  const review = { scores: [], best: [], marks: new Map(), running: true, ply: 0, total: moves.length + 1 };
+  const review = {
+    scores: [],
+    best: [],
+    marks: new Map(),
+    running: true,
+    ply: 0,
+    total: moves.length + 1,
+    started: app.now(),
+    ms: null, // how long it took
+  };
+  el.accuracy.textContent = '';
   app.review.current = review;
   el.reviewBox.hidden = false;
   const step = () => {
@@ -91,7 +105,7 @@ export function reviewStart(app) {
         app.engine,
         b.tree.fen,
         moves.slice(0, ply),
-        `depth ${REVIEW_DEPTH}`,
+        `depth ${REVIEW_DEPTH} movetime ${REVIEW_MS}`,
         (line) => {
           const info = infoParse(line);
           if (info && info.multipv === 1 && !info.bound && info.pv.length) last = info;
@@ -124,7 +138,16 @@ function finish(app, review, moves) {
   for (const entry of review.marks.values()) if (entry.mark) counts[entry.mark]++;
   const plural = { inaccuracy: 'inaccuracies', mistake: 'mistakes', blunder: 'blunders' };
   const told = Object.entries(counts).map(([mark, n]) => `${n} ${n === 1 ? mark : plural[mark]}`);
-  el.reviewProgress.textContent = `Reviewed ${review.total} positions: ${told.join(', ')}`;
+  review.ms = app.now() - review.started;
+  el.reviewProgress.textContent = `Reviewed ${review.total} positions in ${(review.ms / 1000).toFixed(1)} s: ${told.join(', ')}`;
+  const figures = reviewFigures(review.scores, whiteFirst);
+  const side = (name, f) =>
+    f.moves
+      ? `${name}: accuracy ${f.accuracy.toFixed(0)} %, average loss ${f.acpl.toFixed(0)} cp`
+      : `${name}: no move`;
+  el.accuracy.textContent = `${side('White', figures.w)}; ${side('Black', figures.b)}`;
+  el.accuracy.dataset.white = figures.w.accuracy === null ? '' : figures.w.accuracy.toFixed(1);
+  el.accuracy.dataset.black = figures.b.accuracy === null ? '' : figures.b.accuracy.toFixed(1);
   el.reviewProgress.dataset.done = 'all';
   el.reviewCancel.hidden = true;
   boardSync(app);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The game's rules, behind a narrow interface: a position built from a start
 // FEN and moves, its legal moves, a move played on it, its FEN, SAN and the
-// game's end; PGN read and written. chess.js keeps them today; a second
-// rules library (for Chess960, say) only has to give the same functions.
+// game's end (PGN is pgn.js's). chess.js keeps them for the usual game,
+// rules960.js (chessops) for Chess960.
 import { Chess, validateFen } from 'chess.js';
 import {
   c960CanMate,
@@ -11,13 +11,11 @@ import {
   c960End,
   c960Fen,
   c960InCheck,
+  c960Moves,
   c960Piece,
   c960Play,
-  c960PgnRead,
-  c960PgnWrite,
   c960Turn,
   c960Undo,
-  isChess960Pgn,
 } from './rules960.js';
 
 export const START_FEN = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
@@ -129,6 +127,38 @@ export function positionDests(pos) {
   return map;
 }
 
+// A move typed by a player, in SAN ("Nf3", "exd5", "e8=Q", "O-O", "0-0",
+// check signs and "!?" allowed) or as coordinates ("g1f3", "e7e8q"): its
+// coordinate text when it names exactly one legal move, else null.
+export function positionParseMove(pos, text) {
+  const typed = String(text)
+    .trim()
+    .replace(/[+#!?]+$/, '');
+  if (!typed) return null;
+  const moves = pos.chess960
+    ? c960Moves(pos)
+    : pos.moves({ verbose: true }).map((m) => ({ uci: m.lan, san: m.san }));
+  const coords = typed.toLowerCase();
+  if (/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(coords)) {
+    const found = moves.filter((m) => m.uci === coords);
+    if (found.length === 1) return found[0].uci;
+    // A castle typed as the king's two-square step, in Chess960 too.
+    const castle = moves.find(
+      (m) =>
+        /^O-O/.test(m.san) &&
+        m.uci.slice(0, 2) === coords.slice(0, 2) &&
+        ((coords[2] > coords[0] && m.san === 'O-O') || (coords[2] < coords[0] && m.san === 'O-O-O')),
+    );
+    return castle && Math.abs(coords.charCodeAt(2) - coords.charCodeAt(0)) === 2 ? castle.uci : null;
+  }
+  const san = typed.replace(/0/g, 'O').replace(/=?([QRBN])$/i, (_, p) => `=${p.toUpperCase()}`);
+  const bare = (s) => s.replace(/[+#]+$/, '');
+  const found = moves.filter(
+    (m) => bare(m.san) === san || bare(m.san).replace('=', '') === san.replace('=', ''),
+  );
+  return found.length === 1 ? found[0].uci : null;
+}
+
 // Whether a pawn of the side to move going from `from` to `to` promotes.
 export function isPromotion(pos, from, to) {
   const piece = positionPiece(pos, from);
@@ -201,52 +231,6 @@ function boardEnd(pos) {
   if (pos.isThreefoldRepetition()) return { result: '1/2-1/2', reason: 'threefold repetition' };
   if (pos.isDrawByFiftyMoves()) return { result: '1/2-1/2', reason: 'fifty-move rule' };
   return null;
-}
-
-// Reads a PGN: { headers, fen, variant, moves: [{ uci, san, comment }] }
-// for its main line (comments kept, variations and annotations dropped), or
-// { error } with a reason a player can act on. A game whose Variant tag
-// names Chess960 is read by its own rules.
-export function pgnRead(text) {
-  if (!text.trim()) return { error: 'the PGN box is empty' };
-  if (isChess960Pgn(text)) return { ...c960PgnRead(text), variant: 'chess960' };
-  const chess = new Chess();
-  try {
-    chess.loadPgn(text);
-  } catch (error) {
-    return { error: pgnErrorText(error) };
-  }
-  const headers = chess.getHeaders();
-  const moves = chess.history({ verbose: true });
-  const comments = new Map(chess.getComments().map((c) => [c.fen, c.comment]));
-  const fen = moves.length ? moves[0].before : chess.fen();
-  return {
-    headers,
-    fen,
-    variant: 'standard',
-    moves: moves.map((m) => ({ uci: m.lan, san: m.san, comment: comments.get(m.after) || '' })),
-  };
-}
-
-// The parser's complaint in a player's words: the illegal move, the bad
-// FEN tag, or where the text stops making sense.
-function pgnErrorText(error) {
-  const message = String(error.message || error);
-  if (/^Invalid move in PGN: /.test(message))
-    return `illegal move ${message.replace(/^Invalid move in PGN: */, '')}`;
-  if (/^Invalid FEN/.test(message)) return `bad FEN tag (${message.replace(/^Invalid FEN: /, '')})`;
-  const at = error.location?.start;
-  return at ? `cannot read it at line ${at.line}, column ${at.column}` : 'cannot read it';
-}
-
-// The game as PGN: `headers` (name to value, in order) and `moves`
-// (coordinate texts) from `fen`; a start other than the usual one gets its
-// SetUp and FEN tags, a Chess960 game its Variant tag too.
-export function pgnWrite(headers, fen, moves, variant = 'standard') {
-  if (variant === 'chess960') return c960PgnWrite(headers, fen, moves);
-  const pos = positionAt(fen, moves) || new Chess(fen);
-  for (const [name, value] of Object.entries(headers)) pos.setHeader(name, value);
-  return pos.pgn();
 }
 
 // The FEN after each of the moves `ucis` from `fen`, as far as they are

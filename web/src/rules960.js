@@ -7,8 +7,7 @@
 import { Chess, normalizeMove } from 'chessops/chess';
 import { chessgroundDests } from 'chessops/compat';
 import { makeFen, parseFen } from 'chessops/fen';
-import { parsePgn, startingPosition } from 'chessops/pgn';
-import { makeSan, parseSan } from 'chessops/san';
+import { makeSan } from 'chessops/san';
 import { makeSquare, makeUci, parseSquare, parseUci } from 'chessops/util';
 
 const ROLE = { q: 'queen', r: 'rook', b: 'bishop', n: 'knight' };
@@ -103,6 +102,23 @@ export const c960Turn = (p) => (p.pos.turn === 'white' ? 'w' : 'b');
 export const c960InCheck = (p) => p.pos.isCheck();
 export const c960Dests = (p) => chessgroundDests(p.pos, { chess960: true });
 
+// Every legal move as { uci, san }, a castle as the king taking its rook.
+export function c960Moves(p) {
+  const out = [];
+  for (const [from, tos] of p.pos.allDests()) {
+    for (const to of tos) {
+      const piece = p.pos.board.get(from);
+      const last = p.pos.turn === 'white' ? 7 : 0;
+      const promotes = piece.role === 'pawn' && Math.floor(to / 8) === last;
+      for (const promotion of promotes ? ['queen', 'rook', 'bishop', 'knight'] : [undefined]) {
+        const m = promotion ? { from, to, promotion } : { from, to };
+        out.push({ uci: makeUci(m), san: makeSan(p.pos, m) });
+      }
+    }
+  }
+  return out;
+}
+
 // The piece on `square` as { type, color } ('p', 'w'), or null.
 export function c960Piece(p, square) {
   const piece = p.pos.board.get(parseSquare(square));
@@ -130,47 +146,4 @@ export function c960End(p) {
     return { result: '1/2-1/2', reason: 'threefold repetition' };
   if (p.pos.halfmoves >= 100) return { result: '1/2-1/2', reason: 'fifty-move rule' };
   return null;
-}
-
-// Whether a PGN's headers name Chess960.
-export const isChess960Pgn = (text) =>
-  /\[\s*Variant\s+"(chess\s*960|fischerandom|fischer random)"/i.test(text);
-
-// Reads a Chess960 PGN's first game as rules.js's pgnRead does.
-export function c960PgnRead(text) {
-  const [game] = parsePgn(text);
-  if (!game) return { error: 'cannot read it' };
-  const start = startingPosition(game.headers);
-  if (start.isErr) return { error: 'bad FEN tag' };
-  const fen = makeFen(start.value.toSetup());
-  const p = c960Create(fen);
-  const moves = [];
-  for (const node of game.moves.mainline()) {
-    const m = parseSan(p.pos, node.san);
-    if (!m) return { error: `illegal move ${node.san}` };
-    const played = c960Play(p, makeUci(m));
-    moves.push({ uci: played.uci, san: played.san, comment: (node.comments || []).join(' ') });
-  }
-  return { headers: Object.fromEntries(game.headers), fen, moves };
-}
-
-// The game as PGN with its Variant, SetUp and FEN tags.
-export function c960PgnWrite(headers, fen, moves) {
-  const p = c960Create(fen);
-  const tags = { ...headers, Variant: 'Chess960', SetUp: '1', FEN: fen };
-  const lines = Object.entries(tags).map(([k, v]) => `[${k} "${String(v).replace(/["\\]/g, '\\$&')}"]`);
-  const fields = fen.split(/\s+/);
-  let number = Number(fields[5]) || 1;
-  let white = fields[1] === 'w';
-  const text = [];
-  for (const uci of moves) {
-    const played = c960Play(p, uci);
-    if (!played) break;
-    if (white) text.push(`${number}. ${played.san}`);
-    else text.push(text.length ? played.san : `${number}... ${played.san}`);
-    if (!white) number++;
-    white = !white;
-  }
-  text.push(tags.Result || '*');
-  return `${lines.join('\n')}\n\n${text.join(' ')}`;
 }

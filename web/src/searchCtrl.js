@@ -106,6 +106,15 @@ function wantedOptions(app) {
   if (el.hash.value) want.set('Hash', Number(el.hash.value));
   if (s.options.has('UCI_Chess960'))
     want.set('UCI_Chess960', app.board.variant === 'chess960' ? 'true' : 'false');
+  // Analysis and review want the engine's own judgement of each position:
+  // no book move (a book position would score 0.00 with a random "best"
+  // move), the analysis mode where the engine has one, and its Modern search
+  // wherever it offers one; play wants that search too, at every level.
+  const analysing = app.board.mode === 'analysis' || !!app.review.current?.running;
+  if (s.options.has('OwnBook')) want.set('OwnBook', analysing ? 'false' : 'true');
+  if (s.options.has('UCI_AnalyseMode')) want.set('UCI_AnalyseMode', analysing ? 'true' : 'false');
+  const mode = s.options.get('Mode');
+  if (mode && (mode.vars.length === 0 || mode.vars.includes('Modern'))) want.set('Mode', 'Modern');
   if (!el.levelRow.hidden) {
     const limited = app.board.mode === 'play' && el.level.value !== 'full';
     want.set('UCI_LimitStrength', limited ? 'true' : 'false');

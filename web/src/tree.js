@@ -3,10 +3,22 @@
 // first child) and the side lines tried there. It knows no rules: a node
 // holds the move's coordinate text and SAN as the rules gave them.
 
-// A tree with only its start position `fen`: { fen, root, nodes }.
+// A tree with only its start position `fen`: { fen, root, nodes, comment }
+// (the game's comment before its first move). A node has its move's `comment`
+// after it, `before` one ahead of it, and its NAGs (`nags`, numbers).
 export function treeCreate(fen) {
-  const root = { id: 0, ply: 0, uci: null, san: null, comment: '', parent: null, children: [] };
-  return { fen, root, nodes: new Map([[0, root]]), nextId: 1 };
+  const root = {
+    id: 0,
+    ply: 0,
+    uci: null,
+    san: null,
+    comment: '',
+    before: '',
+    nags: [],
+    parent: null,
+    children: [],
+  };
+  return { fen, root, nodes: new Map([[0, root]]), nextId: 1, comment: '' };
 }
 
 // The child of `parent` reached by `uci`: the one already there, or a new
@@ -15,7 +27,17 @@ export function treeCreate(fen) {
 export function treeAdd(tree, parent, uci, san, comment = '') {
   const known = parent.children.find((c) => c.uci === uci);
   if (known) return known;
-  const node = { id: tree.nextId++, ply: parent.ply + 1, uci, san, comment, parent, children: [] };
+  const node = {
+    id: tree.nextId++,
+    ply: parent.ply + 1,
+    uci,
+    san,
+    comment,
+    before: '',
+    nags: [],
+    parent,
+    children: [],
+  };
   parent.children.push(node);
   tree.nodes.set(node.id, node);
   return node;

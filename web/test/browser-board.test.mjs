@@ -224,7 +224,7 @@ test('a move from an earlier position is a side line that can be dropped; take-b
   await page.waitForFunction(() => self.tarvolin.shownMoves().length === 2, { timeout: 2000 });
   assert.deepEqual(await shown(), ['e2e4', 'c7c5']);
   const texts = await page.$eval('#moves', (el) => el.textContent);
-  assert.match(texts, /1\.e4\s*e5\s*\(?\s*1\.\.\.c5/);
+  assert.match(texts, /1\.\s*e4\s*e5\s*\(?\s*1\.\.\.\s*c5/);
   assert.deepEqual(await page.evaluate(() => self.tarvolin.moves()), ['e2e4', 'e7e5', 'g1f3']);
   await page.click('#moves .variation .drop');
   assert.equal(await page.$$eval('#moves .variation', (v) => v.length), 0);
@@ -240,11 +240,20 @@ test('a move from an earlier position is a side line that can be dropped; take-b
   assert.equal(await page.$$eval('#moves .move', (m) => m.length), 0);
 });
 
-test('PGN import keeps comments and drops variations; a bad PGN or FEN gets one message and the board stays', async () => {
+test('PGN import keeps comments, NAGs and variations, shown and written back; a bad PGN or FEN gets one message and the board stays', async () => {
   await reset();
   await loadPgn('[White "A"]\n[Black "B"]\n\n1. d4 {a comment} d5 (1... Nf6 2. c4) 2. c4 $1 e6 *');
   assert.deepEqual(await shown(), ['d2d4', 'd7d5', 'c2c4', 'e7e6']);
-  assert.match(await page.$eval('#pgn', (el) => el.value), /\[White "A"\]/);
+  const pgn = await page.$eval('#pgn', (el) => el.value);
+  assert.match(pgn, /^\[White "A"\]\n\[Black "B"\]\n\n/, 'only the tags the game has');
+  assert.match(
+    pgn.replace(/\s+/g, ' '),
+    /1\. d4 \{ a comment \} 1\.\.\. d5 \(1\.\.\. Nf6 2\. c4\) 2\. c4 \$1 e6 \*/,
+  );
+  assert.equal(await page.$eval('#moves .comment', (el) => el.textContent), 'a comment');
+  assert.equal(await page.$eval('#moves .move[data-ply="3"] .nag', (el) => el.textContent), '!');
+  await page.click('#moves .variation .move[data-ply="2"]');
+  assert.deepEqual(await shown(), ['d2d4', 'g8f6']);
   const fen = await boardFen();
   const bad = [
     ['#pgn-import', '#load-pgn', '#pgn-error', '1. e4 e5 2. Ke3 *', /illegal move Ke3/],
@@ -291,6 +300,10 @@ test('review: a short game with its blunder marked, the better move shown, the g
   const marks = await page.$$eval('#moves > .move', (m) =>
     m.map((x) => [x.dataset.ply, x.dataset.mark || null]),
   );
+  // 2. Qh5 loses a little against 2. Nf3, by the engine's own judgement
+  // (no book move scores it): at most an inaccuracy.
+  assert.ok([null, 'inaccuracy'].includes(marks[2][1]), `2. Qh5 marked ${marks[2][1]}`);
+  marks[2][1] = null;
   assert.deepEqual(marks, [
     ['1', null],
     ['2', null],
@@ -390,7 +403,7 @@ test('the coordinates stand out from the squares they are drawn on, either way u
         const text = [cr, cg, cb].map((c, i) => c * opacity + square[i] * (1 - opacity));
         const [a, b] = [luminance(text), luminance(square)].sort((x, y) => y - x);
         const contrast = (a + 0.05) / (b + 0.05);
-        if (contrast < 2.5) bad.push(`${coord.textContent} ${contrast.toFixed(2)}`);
+        if (contrast < 4.5) bad.push(`${coord.textContent} ${contrast.toFixed(2)}`);
       }
       return bad;
     });

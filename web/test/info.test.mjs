@@ -58,19 +58,23 @@ test('the pv in numbered SAN from the position it was searched in, cut at an ill
   for (const [fen, pv, san] of cases) assert.equal(pvSan(fen, pv), san);
 });
 
-test('option lines: names with spaces, spin ranges, checks; other lines give null', () => {
+test('option lines: names with spaces, spin ranges, checks, the values of a combo; other lines give null', () => {
   const cases = [
     [
       'option name Threads type spin default 1 min 1 max 8',
-      { name: 'Threads', type: 'spin', default: 1, min: 1, max: 8 },
+      { name: 'Threads', type: 'spin', default: 1, min: 1, max: 8, vars: [] },
     ],
     [
       'option name Draw Rules type check default false',
-      { name: 'Draw Rules', type: 'check', default: 'false', min: null, max: null },
+      { name: 'Draw Rules', type: 'check', default: 'false', min: null, max: null, vars: [] },
     ],
     [
       'option name Clear Hash type button',
-      { name: 'Clear Hash', type: 'button', default: null, min: null, max: null },
+      { name: 'Clear Hash', type: 'button', default: null, min: null, max: null, vars: [] },
+    ],
+    [
+      'option name Mode type combo default Classic var Classic var Modern',
+      { name: 'Mode', type: 'combo', default: 'Classic', min: null, max: null, vars: ['Classic', 'Modern'] },
     ],
     ['id name Tarvolin', null],
   ];

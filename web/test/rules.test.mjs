@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { START_FEN, fenCheck, gameEnd, pgnRead, pgnWrite, positionAt } from '../src/rules.js';
+import { START_FEN, fenCheck, gameEnd, positionAt } from '../src/rules.js';
+import { pgnReadTree, pgnWriteTree } from '../src/pgn.js';
+import { treeAdd, treeCreate, treeLineEnd, treeMoves, treePath } from '../src/tree.js';
 
 test('game end: every rule the page decides, the fallen flag included', () => {
   const cases = [
@@ -95,26 +97,24 @@ test('FEN box: what is played from is written out again; what the engine refuses
   }
 });
 
-test('PGN import: headers, comments and the main line kept, variations dropped; faults named', () => {
-  const game = pgnRead(
+test('PGN import: tags, comments and the main line; a set-up start; faults named', () => {
+  const game = pgnReadTree(
     '[Event "Club"]\n[White "A"]\n[Result "1-0"]\n\n1. e4 {best by test} e5 (1... c5 2. Nf3 (2. c3)) 2. Nf3 $1 Nc6 3. Bb5 a6 1-0',
   );
   assert.equal(game.headers.Event, 'Club');
   assert.equal(game.headers.Result, '1-0');
   assert.equal(game.fen, START_FEN);
+  const main = treePath(treeLineEnd(game.tree.root));
   assert.deepEqual(
-    game.moves.map((m) => m.san),
+    main.map((m) => m.san),
     ['e4', 'e5', 'Nf3', 'Nc6', 'Bb5', 'a6'],
   );
-  assert.equal(game.moves[0].comment, 'best by test');
-  assert.equal(game.moves[0].uci, 'e2e4');
+  assert.equal(main[0].comment, 'best by test');
+  assert.equal(main[0].uci, 'e2e4');
 
-  const fromFen = pgnRead('[SetUp "1"]\n[FEN "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"]\n\n1. O-O-O Kf7 *');
+  const fromFen = pgnReadTree('[SetUp "1"]\n[FEN "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"]\n\n1. O-O-O Kf7 *');
   assert.equal(fromFen.fen, '4k3/8/8/8/8/8/8/R3K3 w Q - 0 1');
-  assert.deepEqual(
-    fromFen.moves.map((m) => m.uci),
-    ['e1c1', 'e8f7'],
-  );
+  assert.deepEqual(treeMoves(treeLineEnd(fromFen.tree.root)), ['e1c1', 'e8f7']);
 
   const faults = [
     ['', /empty/],
@@ -122,13 +122,49 @@ test('PGN import: headers, comments and the main line kept, variations dropped; 
     ['[SetUp "1"]\n[FEN "8/8/8/8/8/8/8/8 w - - 0 1"]\n\n1. e4 *', /bad FEN tag/],
     ['1. e4 e5 2. Nf9', /cannot read it at line 1/],
   ];
-  for (const [text, why] of faults) assert.match(pgnRead(text).error, why, text);
+  for (const [text, why] of faults) assert.match(pgnReadTree(text).error, why, text);
 });
 
-test('PGN out: the moves in SAN with the headers given, a set-up start with its tags', () => {
-  const pgn = pgnWrite({ White: 'Player', Result: '*' }, '4k3/8/8/8/8/8/8/R3K3 w Q - 0 1', ['e1c1', 'e8f7']);
+test('PGN out: the moves in SAN with the tags given, a set-up start with its tags', () => {
+  const tree = treeCreate('4k3/8/8/8/8/8/8/R3K3 w Q - 0 1');
+  treeAdd(tree, treeAdd(tree, tree.root, 'e1c1', 'O-O-O'), 'e8f7', 'Kf7');
+  const pgn = pgnWriteTree({ White: 'Player', Result: '*' }, tree);
   assert.match(pgn, /\[White "Player"\]/);
   assert.match(pgn, /\[SetUp "1"\]/);
   assert.match(pgn, /\[FEN "4k3\/8\/8\/8\/8\/8\/8\/R3K3 w Q - 0 1"\]/);
-  assert.match(pgn, /1\. O-O-O Kf7 \*$/);
+  assert.match(pgn, /1\. O-O-O Kf7 \*\n$/);
+});
+
+test('a typed move: SAN or coordinates, each naming one legal move; anything else is null', async () => {
+  const { positionAt, positionParseMove } = await import('../src/rules.js');
+  const { chess960Fen } = await import('../src/rules960.js');
+  const start = 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1';
+  const castle = 'r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1';
+  const promote = '4k3/1P6/8/8/8/8/8/4K3 w - - 0 1';
+  const cases = [
+    [start, 'e4', 'e2e4'],
+    [start, ' Nf3 ', 'g1f3'],
+    [start, 'g1f3', 'g1f3'],
+    [start, 'G1F3', 'g1f3'],
+    [start, 'Nf3!?', 'g1f3'],
+    [start, 'e5', null],
+    [start, 'Nd2', null],
+    [start, 'hello', null],
+    [start, '', null],
+    [castle, 'O-O', 'e1g1'],
+    [castle, '0-0-0', 'e1c1'],
+    [castle, 'e1g1', 'e1g1'],
+    [castle, 'R', null],
+    [promote, 'b8=Q+', 'b7b8q'],
+    [promote, 'b8N', 'b7b8n'],
+    [promote, 'b7b8r', 'b7b8r'],
+    [promote, 'b8', null],
+  ];
+  for (const [fen, text, uci] of cases)
+    assert.equal(positionParseMove(positionAt(fen), text), uci, `${text} in ${fen}`);
+  // Chess960: a castle is the king onto its rook, typed as O-O or as that.
+  const c960 = positionAt('4k3/8/8/8/8/8/8/RK5R w HA - 0 1', [], 'chess960');
+  assert.equal(positionParseMove(c960, 'O-O'), 'b1h1');
+  assert.equal(positionParseMove(c960, 'b1h1'), 'b1h1');
+  assert.equal(positionParseMove(positionAt(chess960Fen(518), [], 'chess960'), 'Nf3'), 'g1f3');
 });

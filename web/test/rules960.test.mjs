@@ -2,15 +2,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { chess960BackRank, chess960Fen } from '../src/rules960.js';
-import {
-  gameEnd,
-  pgnRead,
-  pgnWrite,
-  positionAt,
-  positionDests,
-  positionFen,
-  sanMoves,
-} from '../src/rules.js';
+import { gameEnd, positionAt, positionDests, positionFen, sanMoves } from '../src/rules.js';
+import { pgnReadTree, pgnWriteTree } from '../src/pgn.js';
+import { treeAdd, treeCreate, treeLineEnd, treeMoves } from '../src/tree.js';
 
 test('Chess960 starts by their standard numbers: each a legal arrangement, all 960 different', () => {
   const known = [
@@ -75,17 +69,20 @@ test('Chess960 game ends and the PGN with its Variant, SetUp and FEN tags, read 
     reason: 'threefold repetition',
   });
   const moves = ['e2e4', 'e7e5', 'd1e3', 'd8e6'];
-  const pgn = pgnWrite({ White: 'Player', Result: '*' }, fen, moves, 'chess960');
+  const tree = treeCreate(fen);
+  let node = tree.root;
+  for (const m of sanMoves(fen, moves, 'chess960')) node = treeAdd(tree, node, m.uci, m.san);
+  const pgn = pgnWriteTree({ White: 'Player', Result: '*' }, tree, 'chess960');
   assert.match(
     pgn,
     /\[Variant "Chess960"\]\n\[SetUp "1"\]\n\[FEN "bbqnnrkr\/pppppppp\/8\/8\/8\/8\/PPPPPPPP\/BBQNNRKR w KQkq - 0 1"\]/,
   );
-  assert.match(pgn, /1\. e4 e5 2\. Ne3 Ne6 \*$/);
-  const game = pgnRead(pgn);
+  assert.match(pgn, /1\. e4 e5 2\. Ne3 Ne6 \*\n$/);
+  const game = pgnReadTree(pgn);
   assert.equal(game.variant, 'chess960');
-  assert.equal(game.fen, fen);
-  assert.deepEqual(
-    game.moves.map((m) => m.uci),
-    moves,
+  assert.equal(
+    positionFen(positionAt(game.fen, [], 'chess960')),
+    positionFen(positionAt(fen, [], 'chess960')),
   );
+  assert.deepEqual(treeMoves(treeLineEnd(game.tree.root)), moves);
 });
