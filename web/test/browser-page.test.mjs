@@ -462,9 +462,9 @@ test('resign, and a draw offer the engine takes only after move 30 with its own 
 
 test('premoves, sounds with a mute, a move typed in the move box, and the words a screen reader hears', async () => {
   const page = await openPage();
-  // Out of the book, at 15 min + 10 s, with no check open to Black: the
+  // Out of the book, at 1 min + 1 s, with no check open to Black: the
   // engine thinks for seconds, and a move made ahead stays legal.
-  await page.select('#time-control', '900+10');
+  await page.select('#time-control', '60+1');
   await loadFen(page, '7k/6pp/8/8/8/8/PPPPPPPP/R3K3 w Q - 0 1');
   await idle(page);
   assert.match(

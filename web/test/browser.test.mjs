@@ -61,7 +61,12 @@ function chooser(seed) {
 }
 
 test('a bestmove that comes after the page stopped its search is dropped', async () => {
-  // As Black at 5 minutes the engine thinks for a second or more on its first move.
+  // As Black at 5 minutes, out of its book (whose move comes at once), the
+  // engine thinks for seconds on its first move. The book is switched off
+  // behind the page's back, and on again after.
+  const book = (on) =>
+    page.evaluate((on) => self.tarvolin.engine.worker.postMessage(`setoption name OwnBook value ${on}`), on);
+  await book(false);
   await newGame('b', '300+0');
   await page.waitForFunction(() => self.tarvolin.engine.searches.length === 1);
   const before = await read();
@@ -69,6 +74,7 @@ test('a bestmove that comes after the page stopped its search is dropped', async
   await page.waitForFunction((n) => self.tarvolin.engine.dropped > n, { timeout: 10000 }, before.dropped);
   await new Promise((r) => setTimeout(r, 300));
   const now = await read();
+  await book(true);
   assert.equal(now.fen, START);
   assert.deepEqual(now.moves, []);
   assert.deepEqual(now.engineMoves, []);
@@ -151,10 +157,18 @@ test('a whole game by clicks at 10 s + 0.1 s: every engine move legal, the PGN r
     .trim()
     .split(/\s+/);
   assert.equal(movetext.pop(), result);
-  assert.deepEqual(movetext, state.moves);
+  // pgn-extract writes a promotion's piece in capitals (g2h1Q), UCI in lower case.
+  assert.deepEqual(
+    movetext.map((m) => m.toLowerCase()),
+    state.moves,
+  );
 });
 
 test('the clock at 3+2: each side charged once for its thinking, the increment added once', async () => {
+  // Out of its book (whose moves come at once) the engine thinks for seconds.
+  const book = (on) =>
+    page.evaluate((on) => self.tarvolin.engine.worker.postMessage(`setoption name OwnBook value ${on}`), on);
+  await book(false);
   await newGame('w', '180+2');
   // The times each go line left and each bestmove came, in the page's clock.
   await page.evaluate(() => {
@@ -171,15 +185,17 @@ test('the clock at 3+2: each side charged once for its thinking, the increment a
   });
   await clickSquare('e2');
   await clickSquare('e4');
-  await page.waitForFunction(() => self.tarvolin.moves().length === 2, { timeout: 30000 });
+  // Out of its book the engine may think for most of a minute at 3+2.
+  await page.waitForFunction(() => self.tarvolin.moves().length === 2, { timeout: 60000 });
   await new Promise((r) => setTimeout(r, 1000));
   await clickSquare('d2');
   await clickSquare('d4');
   await page.waitForFunction(() => self.times.length === 2, { timeout: 5000 });
+  await page.waitForFunction(() => self.tarvolin.engine.searches.length === 1);
   // Looking back while the engine thinks: its move still goes to the end.
   await page.keyboard.press('ArrowLeft');
   await page.keyboard.press('ArrowLeft');
-  await page.waitForFunction(() => self.tarvolin.moves().length === 4, { timeout: 30000 });
+  await page.waitForFunction(() => self.tarvolin.moves().length === 4, { timeout: 60000 });
   const times = await page.evaluate(() => self.times);
   const words = (go) =>
     Object.fromEntries(
@@ -207,6 +223,7 @@ test('the clock at 3+2: each side charged once for its thinking, the increment a
   );
   assert.ok(whiteThought >= 1000);
   const state = await read();
+  await book(true);
   assert.deepEqual(await page.evaluate(() => self.tarvolin.shownMoves()), state.moves);
   assert.equal(state.engineMoves.length, 2);
 });
