@@ -51,19 +51,20 @@ void say_preparing(int64_t mib) {
                (bytes + MIB - 1) / MIB);
 }
 
-int64_t take_hash(const EngineOptions *options, int64_t mib) {
-    if (options->mode == OPTION_MODE_MODERN) {
-        const int64_t got = tt_resize(mib);
-        if (got < mib)
-            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,
-                       got);
-        return mib;
-    }
-    say_preparing(mib);
-    const int64_t used = table_cache_resize(mib);
+// Says when a table of `mib` got only `used` MiB.
+void say_used(int64_t mib, int64_t used) {
     if (used < mib)
         out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n", mib,
                    used);
+}
+
+int64_t take_hash(const EngineOptions *options, int64_t mib) {
+    if (options->mode == OPTION_MODE_MODERN) {
+        say_used(mib, tt_resize(mib));
+        return mib;
+    }
+    say_preparing(mib);
+    say_used(mib, table_cache_resize(mib));
     return mib;
 }
 
@@ -88,10 +89,7 @@ int64_t take_mode(const EngineOptions *options, int64_t mode) {
     table_cache_clear();
     if (mode == OPTION_MODE_MODERN) {
         table_cache_release();
-        const int64_t got = tt_resize(options->hash_mb);
-        if (got < options->hash_mb)
-            out_printf("info string Hash: %" PRId64 " MiB asked for, %" PRId64 " MiB used\n",
-                       options->hash_mb, got);
+        say_used(options->hash_mb, tt_resize(options->hash_mb));
     } else {
         tt_free();
         table_cache_resize(options->hash_mb);

@@ -260,19 +260,10 @@ void do_search(Search *search, Board *board) {
     const int full = table_cache_open(&search->table, &search->pawn_table, &spare);
     if (!full && limits.uci)
         out_printf("info string not enough memory for the hash tables; searching without them\n");
-    int helpers = 0;
-    if (limits.threads > 1) {
-        // The pool is sized where Threads is set (search_threads_prepare);
-        // a search takes what is ready.
-        const int asked = std::min(limits.threads, search_max_threads());
-        const int ready = std::min(asked, search_threads_ready());
-        if (ready < asked && limits.uci)
-            out_printf("info string %d of %d threads could start; searching with %d\n", ready,
-                       asked, ready);
-        // The helpers share a full-size table only: the one-slot stand-in
-        // is no place for several threads.
-        helpers = full ? ready - 1 : 0;
-    }
+    // The helpers share a full-size table only: the one-slot stand-in is no
+    // place for several threads.
+    int helpers = search_helpers_ready(&limits);
+    if (!full) helpers = 0;
     const double start = search_run_clock(run);
 
     // Until a root search completes, the answer is the first legal move of

@@ -19,11 +19,13 @@
 // search_node and share them.
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "board.h"
+#include "gen.h"
 #include "search.h"
 #include "search_order.h"
 #include "timeman.h"
@@ -70,6 +72,65 @@ struct SearchRun {
     Search *first;
     Board root;
 };
+
+// The draw rules' line (SearchLine), as both node searches keep it.
+
+// Returns 1 when neither side can ever mate: bare kings, or a king and one
+// knight or bishop against a bare king.
+inline bool search_dead_material(const Board *board) {
+    return std::popcount(board->all) <= 3 &&
+           !(board->white_pawns | board->black_pawns | board->white_rooks | board->black_rooks |
+             board->white_queens | board->black_queens);
+}
+
+// Enters the position of `board` at `ply` into the search line, reached by a
+// move that was a capture or pawn move (`irreversible`) or not.
+inline void search_line_push(Search *search, const Board *board, int ply, bool irreversible) {
+    SearchLine &line = search->line;
+    const int i = line.root + ply;
+    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
+    line.keys[i] = board->hash;
+    line.clock[i] = static_cast<int16_t>(irreversible ? 0 : line.clock[i - 1] + 1);
+    line.floor[i] = static_cast<int16_t>(irreversible ? i : line.floor[i - 1]);
+}
+
+// After a null move: the clock runs on, but no repetition reaches across it
+// (the position before it was never followed by this one in a game).
+inline void search_line_push_null(Search *search, const Board *board, int ply) {
+    SearchLine &line = search->line;
+    const int i = line.root + ply;
+    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
+    line.keys[i] = board->hash;
+    line.clock[i] = static_cast<int16_t>(line.clock[i - 1] + 1);
+    line.floor[i] = static_cast<int16_t>(i);
+}
+
+// Returns 1 and the score of the position at `ply` when a draw rule decides
+// it: a repetition since the last capture or pawn move, in the game or the
+// line; the fifty-move rule (a mate on the hundredth half-move still counts
+// as mate, `mate` - ply: only a position in check needs its moves counted);
+// dead material.
+inline int search_line_draw(Search *search, Board *board, int ply, int mate, int *score) {
+    const SearchLine &line = search->line;
+    const int i = line.root + ply;
+    if (line.clock[i] >= 100) {
+        *score = is_check(board) && gen_count_legal(board) == 0 ? ply - mate : 0;
+        return 1;
+    }
+    // The same side is to move every second ply, and a position cannot come
+    // back in fewer than four.
+    for (int j = i - 4; j >= line.floor[i]; j -= 2) {
+        if (line.keys[j] == line.keys[i]) {
+            *score = 0;
+            return 1;
+        }
+    }
+    if (search_dead_material(board)) {
+        *score = 0;
+        return 1;
+    }
+    return 0;
+}
 
 // Returns 1 when `flag` is given and raised.
 inline int search_raised(const std::atomic<int> *flag) {
@@ -130,6 +191,9 @@ int search_take_deepest(Search *search, Board *board, int helpers, double start)
 void search_helpers_end(Search *search);
 // Returns the searching threads ready (search_threads_prepare), at least 1.
 int search_threads_ready();
+// Returns the helpers a search under `limits` takes: those its Threads asks
+// for that are ready (one "info string" when fewer are, with `limits.uci`).
+int search_helpers_ready(const SearchLimits *limits);
 
 // Time (search_clock.cpp).
 

@@ -332,15 +332,7 @@ void modern_do_search(Search *search, Board *board) {
     search->move = thread->roots[0].move;
     tt_new_search();
 
-    int helpers = 0;
-    if (limits.threads > 1) {
-        const int asked = std::min(limits.threads, search_max_threads());
-        const int ready = std::min(asked, search_threads_ready());
-        if (ready < asked && limits.uci)
-            out_printf("info string %d of %d threads could start; searching with %d\n", ready,
-                       asked, ready);
-        helpers = ready - 1;
-    }
+    int helpers = search_helpers_ready(&limits);
     // One legal move under a clock: a short search gives its score, no more.
     SearchLimits &own = search->limits;
     if (thread->root_count == 1 && own.soft_duration > 0) {

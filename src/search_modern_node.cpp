@@ -72,51 +72,6 @@ inline bool has_pieces(const Board *board) {
                                     board->black_rooks | board->black_queens) != 0;
 }
 
-inline bool dead_material(const Board *board) {
-    return std::popcount(board->all) <= 3 &&
-           !(board->white_pawns | board->black_pawns | board->white_rooks | board->black_rooks |
-             board->white_queens | board->black_queens);
-}
-
-// The line's positions for the draw rules, as the Classic search keeps them.
-inline void line_push(Search *search, const Board *board, int ply, bool irreversible) {
-    SearchLine &line = search->line;
-    const int i = line.root + ply;
-    line.keys[i] = board->hash;
-    line.clock[i] = static_cast<int16_t>(irreversible ? 0 : line.clock[i - 1] + 1);
-    line.floor[i] = static_cast<int16_t>(irreversible ? i : line.floor[i - 1]);
-}
-
-inline void line_push_null(Search *search, const Board *board, int ply) {
-    SearchLine &line = search->line;
-    const int i = line.root + ply;
-    line.keys[i] = board->hash;
-    line.clock[i] = static_cast<int16_t>(line.clock[i - 1] + 1);
-    line.floor[i] = static_cast<int16_t>(i);
-}
-
-// Returns 1 and the score when a draw rule or the fifty-move rule's mate
-// decides the position at `ply`.
-inline int line_draw(Search *search, Board *board, int ply, int *score) {
-    const SearchLine &line = search->line;
-    const int i = line.root + ply;
-    if (line.clock[i] >= 100) {
-        *score = is_check(board) && gen_count_legal(board) == 0 ? ply - MODERN_MATE : 0;
-        return 1;
-    }
-    for (int j = i - 4; j >= line.floor[i]; j -= 2) {
-        if (line.keys[j] == line.keys[i]) {
-            *score = 0;
-            return 1;
-        }
-    }
-    if (dead_material(board)) {
-        *score = 0;
-        return 1;
-    }
-    return 0;
-}
-
 // A mate score is stored as the distance from the node, read back as the
 // distance from the root.
 inline int score_to_tt(int score, int ply) {
@@ -128,6 +83,14 @@ inline int score_from_tt(int score, int ply) {
     return score >= MODERN_MATE_BOUND    ? score - ply
            : score <= -MODERN_MATE_BOUND ? score + ply
                                          : score;
+}
+
+// Makes the line of `frame` the move that raised alpha and the line of the
+// child after it.
+inline void pv_take(ModernFrame *frame, const ModernFrame &child, const Move &move) {
+    frame->pv[0] = move;
+    std::memcpy(frame->pv + 1, child.pv, sizeof(Move) * static_cast<size_t>(child.pv_length));
+    frame->pv_length = child.pv_length + 1;
 }
 
 // The history's update: a bonus (or malus) pulled toward its limit so that
@@ -229,7 +192,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
     if (PV) thread->frames[ply].pv_length = 0;
     thread->seldepth = std::max(thread->seldepth, ply);
     int drawn;
-    if (line_draw(search, board, ply, &drawn)) return drawn;
+    if (search_line_draw(search, board, ply, MODERN_MATE, &drawn)) return drawn;
     const int8_t checked = thread->frames[ply].checked;
     const bool in_check = checked >= 0 ? checked != 0 : is_check(board) != 0;
     if (ply >= MODERN_MAX_PLY) return in_check ? 0 : modern_evaluate(thread, board);
@@ -290,8 +253,8 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
             continue;
         }
         legal++;
-        line_push(search, board, ply + 1,
-                  (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
+        search_line_push(search, board, ply + 1,
+                         (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         thread->frames[ply].move = move;
         thread->frames[ply].piece = undo.piece;
         thread->frames[ply + 1].checked = -1;
@@ -302,13 +265,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
             if (score > alpha) {
                 best_move = move;
                 alpha = score;
-                if (PV) {
-                    ModernFrame &f = thread->frames[ply];
-                    const ModernFrame &c = thread->frames[ply + 1];
-                    f.pv[0] = move;
-                    std::memcpy(f.pv + 1, c.pv, sizeof(Move) * static_cast<size_t>(c.pv_length));
-                    f.pv_length = c.pv_length + 1;
-                }
+                if (PV) pv_take(&thread->frames[ply], thread->frames[ply + 1], move);
                 if (score >= beta) break;
             }
         }
@@ -329,7 +286,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
     thread->seldepth = std::max(thread->seldepth, ply);
     if (search_stopped(search)) return 0;
     int drawn;
-    if (line_draw(search, board, ply, &drawn)) return drawn;
+    if (search_line_draw(search, board, ply, MODERN_MATE, &drawn)) return drawn;
     const bool in_check = frame.checked != 0; // the parent tells
     if (ply >= MODERN_MAX_PLY) return in_check ? 0 : modern_evaluate(thread, board);
     // No line from here can end in a mate sooner than one already found.
@@ -379,7 +336,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
             frame.move = Move{0, 0, 0};
             frame.piece = 0;
             do_null_move(board, &undo);
-            line_push_null(search, board, ply + 1);
+            search_line_push_null(search, board, ply + 1);
             thread->frames[ply + 1].checked = 0;
             int score = -pvs<false>(thread, board, depth - r, ply + 1, -beta, -beta + 1, !cut);
             undo_null_move(board, &undo);
@@ -432,8 +389,8 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
         }
         legal++;
         thread->frames[ply + 1].checked = gives_check;
-        line_push(search, board, ply + 1,
-                  (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
+        search_line_push(search, board, ply + 1,
+                         (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         frame.move = move;
         frame.piece = undo.piece;
         const int extension = gives_check ? 1 : 0;
@@ -465,13 +422,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
             if (score > alpha) {
                 best_move = move;
                 alpha = score;
-                if (PV) {
-                    const ModernFrame &c = thread->frames[ply + 1];
-                    frame.pv[0] = move;
-                    std::memcpy(frame.pv + 1, c.pv,
-                                sizeof(Move) * static_cast<size_t>(c.pv_length));
-                    frame.pv_length = c.pv_length + 1;
-                }
+                if (PV) pv_take(&frame, thread->frames[ply + 1], move);
                 if (score >= beta) break;
             }
         }
@@ -546,7 +497,8 @@ int modern_root_search(ModernThread *thread, Board *board, int depth, int alpha,
             modern_print_currmove(thread, board, &move, i - thread->root_first + 1);
         prefetch_child(board, move);
         do_move(board, &move, &undo);
-        line_push(search, board, 1, (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
+        search_line_push(search, board, 1,
+                         (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
         frame.move = move;
         frame.piece = undo.piece;
         const bool gives_check = is_check(board) != 0;

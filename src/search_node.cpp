@@ -21,62 +21,6 @@
 
 namespace {
 
-// Returns 1 when neither side can ever mate: bare kings, or a king and one
-// knight or bishop against a bare king.
-inline bool dead_material(const Board *board) {
-    return std::popcount(board->all) <= 3 &&
-           !(board->white_pawns | board->black_pawns | board->white_rooks | board->black_rooks |
-             board->white_queens | board->black_queens);
-}
-
-// Enters the position of `board` at `ply` into the search line, reached by a
-// move that was a capture or pawn move (`irreversible`) or not.
-inline void line_push(Search *search, const Board *board, int ply, bool irreversible) {
-    SearchLine &line = search->line;
-    const int i = line.root + ply;
-    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
-    line.keys[i] = board->hash;
-    line.clock[i] = static_cast<int16_t>(irreversible ? 0 : line.clock[i - 1] + 1);
-    line.floor[i] = static_cast<int16_t>(irreversible ? i : line.floor[i - 1]);
-}
-
-// After a null move: the clock runs on, but no repetition reaches across it
-// (the position before it was never followed by this one in a game).
-inline void line_push_null(Search *search, const Board *board, int ply) {
-    SearchLine &line = search->line;
-    const int i = line.root + ply;
-    CHECK(ply > 0 && ply < SEARCH_MAX_PLY);
-    line.keys[i] = board->hash;
-    line.clock[i] = static_cast<int16_t>(line.clock[i - 1] + 1);
-    line.floor[i] = static_cast<int16_t>(i);
-}
-
-// Returns 1 and the score of the position at `ply` when a draw rule decides
-// it: a repetition since the last capture or pawn move, in the game or the
-// line; the fifty-move rule (a mate on the hundredth half-move still counts
-// as mate: only a position in check needs its moves counted); dead material.
-inline int line_draw(Search *search, Board *board, int ply, int *score) {
-    const SearchLine &line = search->line;
-    const int i = line.root + ply;
-    if (line.clock[i] >= 100) {
-        *score = is_check(board) && gen_count_legal(board) == 0 ? ply - MATE : 0;
-        return 1;
-    }
-    // The same side is to move every second ply, and a position cannot come
-    // back in fewer than four.
-    for (int j = i - 4; j >= line.floor[i]; j -= 2) {
-        if (line.keys[j] == line.keys[i]) {
-            *score = 0;
-            return 1;
-        }
-    }
-    if (dead_material(board)) {
-        *score = 0;
-        return 1;
-    }
-    return 0;
-}
-
 // Starts loading what a node of alpha_beta at `depth` will read, so that the
 // random reads into the large tables overlap the work before them: the tag of
 // its slot, the slot from SLOT_FROM on, the pawn slot where quiescence reads it.
@@ -156,7 +100,7 @@ template <bool DRAWS> int quiesce_t(Search *search, Board *board, int alpha, int
     // Only captures lead here, and only dead material can make a capture's
     // position a draw (no position after a capture has been seen before).
     if constexpr (DRAWS) {
-        if (dead_material(board)) return 0;
+        if (search_dead_material(board)) return 0;
     }
     return quiesce_legal<DRAWS>(search, board, alpha, beta, nullptr);
 }
@@ -280,7 +224,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
     if (is_illegal(board)) return INF;
     if constexpr (DRAWS) {
         int drawn;
-        if (line_draw(search, board, ply, &drawn)) return drawn;
+        if (search_line_draw(search, board, ply, MATE, &drawn)) return drawn;
     }
     // The null move's child comes first; its reads go alongside this probe.
     // It stores into its slot only from depth 0, that is from depth 3 here.
@@ -305,7 +249,7 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
     Undo undo;
     search->nodes++;
     do_null_move(board, &undo);
-    if constexpr (DRAWS) line_push_null(search, board, ply + 1);
+    if constexpr (DRAWS) search_line_push_null(search, board, ply + 1);
     score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 3, ply + 1, -beta, -beta + 1);
     undo_null_move(board, &undo);
     const bool store = !SHARED || depth >= SHARED_STORE_FROM;
@@ -357,7 +301,8 @@ int alpha_beta_t(Search *search, Board *board, int depth, int ply, int alpha, in
         search->nodes++;
         do_move(board, &move, &undo);
         if constexpr (DRAWS)
-            line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
+            search_line_push(search, board, ply + 1,
+                             (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
         prefetch_slots(search, board, depth - 1);
         score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
@@ -398,7 +343,8 @@ int root_search_t(Search *search, Board *board, int depth, int ply, int alpha, i
         search->nodes++;
         do_move(board, &moves[i], &undo);
         if constexpr (DRAWS)
-            line_push(search, board, ply + 1, (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
+            search_line_push(search, board, ply + 1,
+                             (undo.piece & 0x0F) == PAWN || undo.capture != EMPTY);
         prefetch_slots(search, board, depth - 1);
         int score = -alpha_beta_t<DRAWS, SHARED>(search, board, depth - 1, ply + 1, -beta, -alpha);
         undo_move(board, &moves[i], &undo);

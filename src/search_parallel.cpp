@@ -236,6 +236,18 @@ int search_threads_ready() {
     return static_cast<int>(helper_records().size()) + 1;
 }
 
+int search_helpers_ready(const SearchLimits *limits) {
+    if (limits->threads <= 1) return 0;
+    // The pool is sized where Threads is set (search_threads_prepare); a
+    // search takes what is ready.
+    const int asked = std::min(limits->threads, search_max_threads());
+    const int ready = std::min(asked, search_threads_ready());
+    if (ready < asked && limits->uci)
+        out_printf("info string %d of %d threads could start; searching with %d\n", ready, asked,
+                   ready);
+    return ready - 1;
+}
+
 void search_helpers_end(Search *search) {
     const SearchRun *run = search->run;
     if (!run->helpers) return;
