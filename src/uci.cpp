@@ -9,6 +9,7 @@
 
 #include "bk.h"
 #include "commands.h"
+#include "gen.h"
 #include "level.h"
 #include "move.h"
 #include "move_text.h"
@@ -296,6 +297,10 @@ void handle_go(char *line, const std::atomic<int> *stop, const std::atomic<int> 
     static uint64_t level_searches = 0;
     if (limits.level_spread > 0)
         limits.level_seed = level_seed(board.hash, uci_options.elo, level_searches++);
+    // A level plays its Classic search in Mode Modern too, but a position
+    // without a legal move gets Mode Modern's answer all the same.
+    if (uci_options.mode == OPTION_MODE_MODERN && !limits.modern && gen_count_legal(&board) == 0)
+        limits.modern = 1;
     // The moves of "searchmoves" that are legal here (Modern only).
     for (int i = 0; limits.modern && i < go.searchmoves_count; i++) {
         Move move;

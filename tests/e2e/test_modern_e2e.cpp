@@ -175,6 +175,12 @@ TEST(ModernGo, MateSearchmovesAndPositionsWithoutChoice) {
          {"info depth 0 score mate 0"},
          {"(none)"},
          500},
+        {"a level, mated: Mode Modern's answer too",
+         "setoption name UCI_LimitStrength value true\nposition fen k7/1Q6/1K6/8/8/8/8/8 b - - 0 1",
+         "go infinite",
+         {"info depth 0 score mate 0"},
+         {"(none)"},
+         -1},
         {"stalemated: a draw and no move",
          "position fen k7/2Q5/1K6/8/8/8/8/8 b - - 0 1",
          "go movetime 3000",
@@ -198,11 +204,18 @@ TEST(ModernGo, MateSearchmovesAndPositionsWithoutChoice) {
         const auto start = std::chrono::steady_clock::now();
         engine_send(&engine, c.go);
         std::vector<std::string> lines;
+        if (c.within_ms < 0) {
+            // An infinite search: its answer waits for the stop.
+            EXPECT_FALSE(engine_wait_for(&engine, "bestmove", 300, &lines));
+            engine_send(&engine, "stop");
+        }
         ASSERT_TRUE(engine_wait_for(&engine, "bestmove", 20000, &lines));
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        EXPECT_LT(ms, c.within_ms);
+        if (c.within_ms > 0) {
+            EXPECT_LT(ms, c.within_ms);
+        }
         size_t at = 0;
         for (const std::string &want : c.want_lines) {
             while (at < lines.size() && lines[at].rfind(want, 0) != 0) at++;
