@@ -2,6 +2,7 @@
 #include "tt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "memory.h"
@@ -31,7 +32,8 @@ struct TtState {
     uint64_t count = 0; // buckets
     size_t bytes = 0;
     int64_t mib = 0;
-    uint32_t age = 0; // 0..127
+    // 0..127; searches side by side (the epd mode's jobs) each start an age
+    std::atomic<uint32_t> age{0};
 };
 TtState tt;
 
@@ -69,7 +71,11 @@ inline Move data_move(uint64_t data) {
 
 void release() {
     if (tt.buckets) memory_unmap(tt.buckets, tt.bytes);
-    tt = TtState{};
+    tt.buckets = nullptr;
+    tt.count = 0;
+    tt.bytes = 0;
+    tt.mib = 0;
+    tt.age.store(0, std::memory_order_relaxed);
 }
 
 } // namespace
@@ -101,11 +107,11 @@ void tt_free() {
 
 void tt_clear() {
     if (tt.buckets) std::memset(static_cast<void *>(tt.buckets), 0, tt.bytes);
-    tt.age = 0;
+    tt.age.store(0, std::memory_order_relaxed);
 }
 
 void tt_new_search() {
-    tt.age = (tt.age + 1) & 0x7F;
+    tt.age.store((tt.age.load(std::memory_order_relaxed) + 1) & 0x7F, std::memory_order_relaxed);
 }
 
 int tt_probe(uint64_t key, TtHit *hit) {
@@ -127,6 +133,7 @@ int tt_probe(uint64_t key, TtHit *hit) {
 
 void tt_store(uint64_t key, int depth, int score, int eval, int bound, const Move *move) {
     if (!tt.buckets) return;
+    const uint32_t age = tt.age.load(std::memory_order_relaxed);
     TtEntry *e = bucket_of(key)->entries;
     TtEntry *slot = nullptr;
     uint64_t old = 0;
@@ -142,7 +149,7 @@ void tt_store(uint64_t key, int depth, int score, int eval, int bound, const Mov
         // The shallowest entry of the oldest search goes first.
         const int value =
             data == 0 ? -(1 << 20)
-                      : data_depth(data) - 8 * static_cast<int>((tt.age - data_age(data)) & 0x7F);
+                      : data_depth(data) - 8 * static_cast<int>((age - data_age(data)) & 0x7F);
         if (value < worst) {
             worst = value;
             slot = &e[i];
@@ -154,16 +161,16 @@ void tt_store(uint64_t key, int depth, int score, int eval, int bound, const Mov
         // A shallower bound leaves a deeper result alone, whichever search
         // stored it (its age is brought up to date: it is still of use).
         if (bound != TT_EXACT && depth + 4 <= data_depth(old)) {
-            if (data_age(old) != tt.age) {
-                const uint64_t aged =
-                    (old & ~(uint64_t{0x7F} << 25)) | static_cast<uint64_t>(tt.age) << 25;
+            if (data_age(old) != age) {
+                const uint64_t aged = (old & ~(uint64_t{0x7F} << 25)) | static_cast<uint64_t>(age)
+                                                                            << 25;
                 platform_store_shared(&slot->key, key ^ aged);
                 platform_store_shared(&slot->data, aged);
             }
             return;
         }
     }
-    const uint64_t data = pack(&kept, bound, depth, tt.age, score, eval);
+    const uint64_t data = pack(&kept, bound, depth, age, score, eval);
     platform_store_shared(&slot->key, key ^ data);
     platform_store_shared(&slot->data, data);
 }
@@ -176,12 +183,13 @@ void tt_prefetch(uint64_t key) {
 
 int tt_hashfull() {
     if (!tt.buckets) return 0;
+    const uint32_t age = tt.age.load(std::memory_order_relaxed);
     const uint64_t buckets = std::min<uint64_t>(tt.count, 250);
     int used = 0;
     for (uint64_t b = 0; b < buckets; b++)
         for (const TtEntry &e : tt.buckets[b].entries) {
             const uint64_t data = platform_load_shared(&e.data);
-            used += data != 0 && data_age(data) == tt.age;
+            used += data != 0 && data_age(data) == age;
         }
     return static_cast<int>(used * 1000 / (buckets * BUCKET_ENTRIES));
 }

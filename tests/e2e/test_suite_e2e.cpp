@@ -98,8 +98,15 @@ struct ScratchFile {
 // spellings rewritten in the engine's SAN, one error line per unreadable
 // record, and the summary with its per-group counts.
 TEST(EpdMode, FixtureReportAndSummary) {
+    // The Modern search plays every mate in one too, at each limit.
     const std::vector<std::vector<std::string>> limits = {
-        {"--depth", "3"}, {"--depth", "2"}, {"--nodes", "5000"}, {"--time", "0.2"}};
+        {"--depth", "3"},
+        {"--depth", "2"},
+        {"--nodes", "5000"},
+        {"--time", "0.2"},
+        {"--depth", "3", "--mode", "modern"},
+        {"--time", "0.2", "--mode", "modern", "--jobs", "3"},
+        {"--mode", "classic", "--depth", "2"}};
     for (const std::vector<std::string> &limit : limits) {
         std::vector<std::string> args = {FIXTURE};
         args.insert(args.end(), limit.begin(), limit.end());
