@@ -58,9 +58,19 @@ void say_used(int64_t mib, int64_t used) {
                    used);
 }
 
+// Sets the Modern search's table to `mib` MiB, saying first when that takes
+// a while (as say_preparing does) and after when it got less.
+void take_modern_table(int64_t mib) {
+    if (static_cast<uint64_t>(mib) * MIB >= HASH_SAY_BYTES && mib != tt_mib())
+        out_printf("info string Hash: preparing a transposition table of %" PRId64
+                   " MiB, which can take some seconds\n",
+                   mib);
+    say_used(mib, tt_resize(mib));
+}
+
 int64_t take_hash(const EngineOptions *options, int64_t mib) {
     if (options->mode == OPTION_MODE_MODERN) {
-        say_used(mib, tt_resize(mib));
+        take_modern_table(mib);
         return mib;
     }
     say_preparing(mib);
@@ -89,7 +99,7 @@ int64_t take_mode(const EngineOptions *options, int64_t mode) {
     table_cache_clear();
     if (mode == OPTION_MODE_MODERN) {
         table_cache_release();
-        say_used(options->hash_mb, tt_resize(options->hash_mb));
+        take_modern_table(options->hash_mb);
     } else {
         tt_free();
         table_cache_resize(options->hash_mb);
