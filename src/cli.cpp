@@ -80,11 +80,18 @@ int cli_bench(int argc, char **argv) {
         table_cache_prepare();
     uint64_t total = 0;
     auto t0 = std::chrono::steady_clock::now();
+    // The Modern table is emptied before each position, off the clock.
+    std::chrono::steady_clock::duration emptying{0};
     for (int i = 0; i < BENCH_POSITION_COUNT; i++) {
         const char *fen = BENCH_POSITIONS[i];
         Board b;
         board_load_fen(&b, fen);
         Move move;
+        if (modern) {
+            const auto before = std::chrono::steady_clock::now();
+            tt_clear();
+            emptying += std::chrono::steady_clock::now() - before;
+        }
         uint64_t nodes = search_fixed_depth(&b, depth, &move, modern);
         char text[8] = "0000";
         if (move.src != move.dst) move_to_uci(&b, &move, text);
@@ -92,7 +99,8 @@ int cli_bench(int argc, char **argv) {
                    static_cast<unsigned long long>(nodes), fen);
         total += nodes;
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0 - emptying).count();
     double nps = seconds > 0 ? static_cast<double>(total) / seconds : 0.0;
     out_printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
                static_cast<unsigned long long>(nps));

@@ -228,5 +228,5 @@ void do_search(Search *search, Board *board);
 // Deepens to `depth` (or an earlier mate) as do_search does, but without
 // book, timer, output or pauses, with fresh tables; returns the nodes and
 // writes the chosen move (0000 when there is no legal move). For "bench";
-// `modern` 1: the Modern search, to `depth`.
+// `modern` 1: the Modern search, to `depth`, with the Modern table as it is.
 uint64_t search_fixed_depth(Board *board, int depth, Move *move, int modern = 0);

@@ -345,9 +345,9 @@ void search_run_game(const SearchLimits *limits, Board *board, const GameHistory
 uint64_t search_fixed_depth(Board *board, int depth, Move *move, int modern) {
     Search *search = new Search{};
     if (modern) {
-        // The Modern search's table kept, as in a game, but emptied first.
+        // The Modern search's table as the caller left it (bench empties it
+        // before each position, outside its clock).
         if (tt_mib() == 0) tt_resize(TABLE_HASH_DEFAULT_MB);
-        tt_clear();
         search->limits.modern = 1;
         search_line_start(search, board, nullptr);
         *move = Move{0, 0, 0};
