@@ -361,19 +361,16 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
     while (pick_next(board, &picker, &move, &key)) {
         const bool capture = is_capture(board, move);
         const bool quiet = !capture && !move.promotion;
-        // Pruning of late moves, once a line that is not lost is in hand. A
-        // move that loses material by its exchange is kept when it checks:
-        // the sacrifices that win are checks.
-        bool losing = false;
+        // Pruning of late moves, once a line that is not lost is in hand.
         if (ply > 0 && best > -MODERN_MATE_BOUND && has_pieces(board)) {
             const int lmr_depth =
                 std::max(0, depth - 1 - LMR.r[std::min(depth, 63)][std::min(legal + 1, 63)]);
             if (quiet) {
                 if (depth <= 8 && quiet_count >= (3 + depth * depth) / (2 - improving)) continue;
                 if (!in_check && lmr_depth <= 8 && eval + 100 + 100 * lmr_depth <= alpha) continue;
-                losing = depth <= 8 && !see_ge(board, &move, -40 * lmr_depth * lmr_depth);
-            } else {
-                losing = depth <= 8 && !see_ge(board, &move, -100 * depth);
+                if (depth <= 8 && !see_ge(board, &move, -40 * lmr_depth * lmr_depth)) continue;
+            } else if (depth <= 8 && !see_ge(board, &move, -100 * depth)) {
+                continue;
             }
         }
         prefetch_child(board, move);
@@ -382,12 +379,8 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
             undo_move(board, &move, &undo);
             continue;
         }
-        const bool gives_check = is_check(board) != 0;
-        if (losing && !gives_check) {
-            undo_move(board, &move, &undo);
-            continue;
-        }
         legal++;
+        const bool gives_check = is_check(board) != 0;
         thread->frames[ply + 1].checked = gives_check;
         search_line_push(search, board, ply + 1,
                          (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
@@ -402,7 +395,6 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
             r += !improving;
             r += cut;
             if (key >= KEY_COUNTER) r--; // killers and the counter-move
-            if (gives_check) r--;
             if (quiet) r -= thread->history[color][move.src][move.dst] / 6000;
             r = std::clamp(r, 0, new_depth - 1);
             score = -pvs<false>(thread, board, new_depth - r, ply + 1, -alpha - 1, -alpha, true);

@@ -173,7 +173,7 @@ TEST(PerftAndBenchCommandLine, BadArgumentsGiveOneErrorLineAndStatus2) {
 
 // The Modern search's bench signature: it changes with every change to the
 // Modern search, and is written here and in docs/testing.md when it does.
-constexpr unsigned long long BENCH_MODERN_SIGNATURE = 1068423ull;
+constexpr unsigned long long BENCH_MODERN_SIGNATURE = 1065975ull;
 
 TEST(BenchCommandLine, Signature) {
     // The total node count of the bench: it changes only when the search's
