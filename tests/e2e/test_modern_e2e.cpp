@@ -213,9 +213,7 @@ TEST(ModernGo, MateSearchmovesAndPositionsWithoutChoice) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();
-        if (c.within_ms > 0) {
-            EXPECT_LT(ms, c.within_ms);
-        }
+        if (c.within_ms > 0) { EXPECT_LT(ms, c.within_ms); }
         size_t at = 0;
         for (const std::string &want : c.want_lines) {
             while (at < lines.size() && lines[at].rfind(want, 0) != 0) at++;
