@@ -186,6 +186,35 @@ inline int pick_next(const Board *board, Picker *p, Move *move, int *key) {
     return 1;
 }
 
+// Whether the table's score `s` with `bound` answers a search in (alpha, beta).
+inline bool tt_answers(int bound, int s, int alpha, int beta) {
+    return bound == TT_EXACT || (bound == TT_LOWER && s >= beta) ||
+           (bound == TT_UPPER && s <= alpha);
+}
+
+// The evaluation `eval` brought nearer by the table's bound on the score.
+inline int tt_refined(int bound, int s, int eval) {
+    return (bound == TT_LOWER && s > eval) || (bound == TT_UPPER && s < eval) ? s : eval;
+}
+
+// Makes `move` at `ply`: returns 0 (the board restored) when it leaves the
+// mover's king attacked, else enters the new position into the line and
+// the move into the frame.
+inline int make_in_node(ModernThread *thread, Board *board, const Move &move, int ply, bool capture,
+                        Undo *undo) {
+    prefetch_child(board, move);
+    do_move(board, &move, undo);
+    if (is_illegal(board)) {
+        undo_move(board, &move, undo);
+        return 0;
+    }
+    search_line_push(thread->search, board, ply + 1,
+                     (undo->piece & 7) == PAWN || capture || undo->capture != EMPTY);
+    thread->frames[ply].move = move;
+    thread->frames[ply].piece = undo->piece;
+    return 1;
+}
+
 template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int alpha, int beta) {
     Search *search = thread->search;
     search->nodes++;
@@ -201,9 +230,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
     const int found = tt_probe(board->hash, &hit);
     if (found && !PV) {
         const int s = score_from_tt(hit.score, ply);
-        if ((hit.bound == TT_EXACT) || (hit.bound == TT_LOWER && s >= beta) ||
-            (hit.bound == TT_UPPER && s <= alpha))
-            return s;
+        if (tt_answers(hit.bound, s, alpha, beta)) return s;
     }
 
     int best, eval = MODERN_INF;
@@ -213,11 +240,7 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
         eval = found ? hit.eval : modern_evaluate(thread, board);
         best = eval;
         // The table's bound may be a better guess than the evaluation.
-        if (found) {
-            const int s = score_from_tt(hit.score, ply);
-            if ((hit.bound == TT_LOWER && s > best) || (hit.bound == TT_UPPER && s < best))
-                best = s;
-        }
+        if (found) { best = tt_refined(hit.bound, score_from_tt(hit.score, ply), best); }
         if (best >= beta) {
             if (!found)
                 tt_store(board->hash, TT_DEPTH_MIN, score_to_tt(best, ply), eval, TT_LOWER,
@@ -246,17 +269,8 @@ template <bool PV> int quiesce(ModernThread *thread, Board *board, int ply, int 
                 continue;
             }
         }
-        prefetch_child(board, move);
-        do_move(board, &move, &undo);
-        if (is_illegal(board)) {
-            undo_move(board, &move, &undo);
-            continue;
-        }
+        if (!make_in_node(thread, board, move, ply, capture, &undo)) continue;
         legal++;
-        search_line_push(search, board, ply + 1,
-                         (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
-        thread->frames[ply].move = move;
-        thread->frames[ply].piece = undo.piece;
         thread->frames[ply + 1].checked = -1;
         const int score = -quiesce<PV>(thread, board, ply + 1, -beta, -alpha);
         undo_move(board, &move, &undo);
@@ -299,9 +313,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
     const Move tt_move = found ? hit.move : Move{0, 0, 0};
     if (found && !PV && hit.depth >= depth) {
         const int s = score_from_tt(hit.score, ply);
-        if ((hit.bound == TT_EXACT) || (hit.bound == TT_LOWER && s >= beta) ||
-            (hit.bound == TT_UPPER && s <= alpha))
-            return s;
+        if (tt_answers(hit.bound, s, alpha, beta)) return s;
     }
 
     int eval = MODERN_INF;
@@ -310,11 +322,7 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
         eval = found ? hit.eval : modern_evaluate(thread, board);
         if (!found) tt_store(board->hash, TT_DEPTH_MIN, 0, eval, TT_NONE, &tt_move);
         frame.eval = eval;
-        if (found) {
-            const int s = score_from_tt(hit.score, ply);
-            if ((hit.bound == TT_LOWER && s > eval) || (hit.bound == TT_UPPER && s < eval))
-                eval = s;
-        }
+        if (found) { eval = tt_refined(hit.bound, score_from_tt(hit.score, ply), eval); }
         if (ply >= 2 && thread->frames[ply - 2].eval != MODERN_INF)
             improving = frame.eval > thread->frames[ply - 2].eval;
     } else {
@@ -373,19 +381,10 @@ int pvs(ModernThread *thread, Board *board, int depth, int ply, int alpha, int b
                 continue;
             }
         }
-        prefetch_child(board, move);
-        do_move(board, &move, &undo);
-        if (is_illegal(board)) {
-            undo_move(board, &move, &undo);
-            continue;
-        }
+        if (!make_in_node(thread, board, move, ply, capture, &undo)) continue;
         legal++;
         const bool gives_check = is_check(board) != 0;
         thread->frames[ply + 1].checked = gives_check;
-        search_line_push(search, board, ply + 1,
-                         (undo.piece & 7) == PAWN || capture || undo.capture != EMPTY);
-        frame.move = move;
-        frame.piece = undo.piece;
         const int extension = gives_check ? 1 : 0;
         const int new_depth = depth - 1 + extension;
         int score;
